@@ -1,0 +1,6 @@
+// The single writer of protocol lines on standard output.
+#pragma once
+
+// Formats one line and writes it with its newline in one write; a line of
+// any length is written whole.
+void uci_emit_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
