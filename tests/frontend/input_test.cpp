@@ -1,0 +1,99 @@
+#include "frontend/input.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A reader on the read end of a fresh pipe, with the write end at hand.
+class PipeInput : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds_), 0);
+    reader_ = std::make_unique<input_reader>();
+    input_reader_init(*reader_, fds_[0]);
+  }
+  void TearDown() override {
+    close(fds_[0]);
+    close_writer();
+  }
+  void write_text(const std::string& text) {
+    ASSERT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void close_writer() {
+    if (fds_[1] >= 0) close(fds_[1]);
+    fds_[1] = -1;
+  }
+  std::string read_line(bool* ok = nullptr) {
+    bool got = my_file_read_line(*reader_, line_, sizeof line_);
+    if (ok != nullptr) *ok = got;
+    return got ? std::string(line_) : std::string();
+  }
+
+  int fds_[2] = {-1, -1};
+  std::unique_ptr<input_reader> reader_;
+  char line_[65536];
+};
+
+}  // namespace
+
+TEST_F(PipeInput, OpenEmptyPipeIsNotPending) { EXPECT_FALSE(input_pending(*reader_)); }
+
+TEST_F(PipeInput, OneWaitingByteIsPending) {
+  write_text("s");
+  EXPECT_TRUE(input_pending(*reader_));
+}
+
+TEST_F(PipeInput, ClosedWriterIsPendingAndReadsAsEndOfInput) {
+  close_writer();
+  EXPECT_TRUE(input_pending(*reader_));
+  bool ok = true;
+  read_line(&ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(input_pending(*reader_));
+}
+
+TEST_F(PipeInput, LinesReadAheadStayBuffered) {
+  write_text("stop\nisready\nquit\n");
+  EXPECT_EQ(read_line(), "stop");
+  EXPECT_TRUE(input_pending(*reader_));
+  EXPECT_EQ(read_line(), "isready");
+  EXPECT_EQ(read_line(), "quit");
+  EXPECT_FALSE(input_pending(*reader_));
+}
+
+TEST_F(PipeInput, CarriageReturnsAreDroppedAnywhere) {
+  write_text("isready\r\nis\rready\n\r\n");
+  EXPECT_EQ(read_line(), "isready");
+  EXPECT_EQ(read_line(), "isready");
+  EXPECT_EQ(read_line(), "");
+}
+
+TEST_F(PipeInput, LastLineWithoutNewlineIsDeliveredBeforeTheEnd) {
+  write_text("quit");
+  close_writer();
+  bool ok = false;
+  EXPECT_EQ(read_line(&ok), "quit");
+  EXPECT_TRUE(ok);
+  read_line(&ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(PipeInput, OverlongLineArrivesInPieces) {
+  std::string text(70000, 'a');
+  text[65534] = 'b';  // last character of the first piece
+  text[65535] = 'c';  // first character of the second piece
+  // The line is larger than a pipe holds: write it from a second thread.
+  std::thread writer([&] { write_text(text + "\n"); });
+  std::string first = read_line();
+  std::string second = read_line();
+  writer.join();
+  ASSERT_EQ(first.size(), 65535u);
+  EXPECT_EQ(first.back(), 'b');
+  EXPECT_EQ(second.size(), 70000u - 65535u);
+  EXPECT_EQ(second.front(), 'c');
+}
