@@ -6,6 +6,9 @@
 
 #include "frontend/options.h"
 #include "frontend/uci.h"
+#include "position/board.h"
+#include "position/keys.h"
+#include "position/tables.h"
 
 void engine_unbuffer_io() {
   std::setvbuf(stdin, nullptr, _IONBF, 0);
@@ -18,6 +21,12 @@ void engine_unbuffer_io() {
 void engine_startup_init() {
   uci_state.setup_done = 0;
   option_load_defaults();
+  board_square_tables_build();
+  board_piece_tables_build();
+  board_pawn_bit_tables_build();
+  board_distance_table_build();
+  attack_tables_build();
+  board_castle_keys_build();
 }
 
-void engine_set_start_position() {}
+void engine_set_start_position() { board_from_fen(game_board, start_position_fen); }

@@ -1,0 +1,92 @@
+// Board geometry: constant tables (square numbering, piece codes and
+// letters, step lists) and the tables the start-up builders fill (square and
+// piece lookups, pawn-row masks, king distance, attack deltas, king-zone
+// reach). Tables indexed by a square difference d are read at d + delta_offset.
+// After start-up every table is read-only; users index them directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "position/types.h"
+
+// The cell of each 0..63 index.
+inline constexpr std::array<int, 64> index64_to_square = [] {
+  std::array<int, 64> cells{};
+  for (int i = 0; i < 64; ++i) cells[i] = square_make(4 + (i & 7), 4 + (i >> 3));
+  return cells;
+}();
+
+// Piece code and FEN letter of each 12-index: white pawn, black pawn, white
+// knight, ..., white king, black king.
+inline constexpr int piece_codes12[12] = {white_pawn,   black_pawn,   white_knight, black_knight,
+                                          white_bishop, black_bishop, white_rook,   black_rook,
+                                          white_queen,  black_queen,  white_king,   black_king};
+inline constexpr char piece_letters[] = "PpNnBbRrQqKk";
+
+// Per colour: pawn code, push step, row flip (row ^ flip is the row seen by
+// that colour, its first rank being row 4) and the row base of its
+// promotion squares.
+inline constexpr int pawn_code[2] = {white_pawn, black_pawn};
+inline constexpr int pawn_step[2] = {16, -16};
+inline constexpr int rank_flip[2] = {0, 15};
+inline constexpr int promotion_rank_base[2] = {0xb0, 0x40};
+// Kind bits of the promotion piece selected by move bits 12-13.
+inline constexpr int promotion_kinds[4] = {kind_knight, kind_bishop, kind_rook, kind_queen};
+
+// Step lists, each ended by 0; generators and builders walk them in order.
+inline constexpr int knight_steps[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
+inline constexpr int bishop_steps[5] = {-17, -15, 15, 17, 0};
+inline constexpr int rook_steps[5] = {-16, -1, 1, 16, 0};
+inline constexpr int queen_steps[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
+inline constexpr int king_steps[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
+
+// Square tables (board_square_tables_build).
+extern int square_to_index64[256];         // -1 off the playing area
+extern uint8_t square_on_last_rank[256];   // 1 on rows 4 and 11
+
+// Piece tables (board_piece_tables_build), indexed by piece code; -1 (or
+// null) for codes that are not one of the twelve pieces.
+extern int piece_index12[256];
+extern int piece_order6[256];  // pawn 0, knight 1, bishop 2, rook 3, queen 4, king 5
+extern const int* piece_steps[256];  // null for pawns
+
+// Pawn-row masks (board_pawn_bit_tables_build): row r of 4..11 is bit r - 4.
+// Row-indexed tables hold 16 entries, 0 outside rows 4..11.
+extern int rank_mask_bit[16];
+extern int rank_mask_below[16];
+extern int rank_mask_upto[16];
+extern int rank_mask_above[16];
+extern int rank_mask_from[16];
+extern int rank_mask_next1[16];
+extern int rank_mask_next2[16];
+extern int rank_mask_next3[16];
+// Mask-indexed tables (0..255).
+extern int rank_mask_lowest[256];    // 11 for the empty mask
+extern int rank_mask_highest[256];   // 4 for the empty mask
+extern int rank_mask_count[256];
+extern int rank_mask_reversed[256];  // bit i moved to bit 7 - i
+
+// King distance by square difference (board_distance_table_build); -1 for
+// differences no pair of squares has.
+extern int king_distance[delta_table_size];
+
+// Attack geometry (attack_tables_build).
+extern int delta_attack_mask[delta_table_size];  // kind bits attacking along d
+extern int delta_step[delta_table_size];         // unit step of a line, or the knight jump
+extern int delta_line_step[delta_table_size];    // unit step of a line only
+constexpr int step_slider_offset = 17;
+extern int step_slider_mask[2 * step_slider_offset + 1];  // indexed by step + 17
+extern int piece_attack_kind[256];  // knight 0, bishop 1, rook 2, queen 3, else -1
+// For a knight, bishop, rook or queen at d = king square - attacker square:
+// up to two displacements from the attacker reaching a square next to the
+// king, ended by 0, and their number.
+extern int king_zone_reach[4][delta_table_size][3];
+extern int king_zone_count[4][delta_table_size];
+
+void board_square_tables_build();
+void board_piece_tables_build();
+void board_pawn_bit_tables_build();
+void board_distance_table_build();
+// Reads king_distance: build the distance table first.
+void attack_tables_build();
