@@ -78,9 +78,9 @@ int my_parse_int(const char* text) {
 
 void my_random_seed() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
 
-int my_random_below(int n) {
+int64_t my_random_below(int64_t n) {
   if (n <= 0) return 0;
   // Fifteen random bits, whatever RAND_MAX is, scaled onto 0..n-1.
   int r = std::rand() & 0x7fff;
-  return static_cast<int>(r * (1.0 / 32768.0) * n);
+  return static_cast<int64_t>(r * (1.0 / 32768.0) * static_cast<double>(n));
 }

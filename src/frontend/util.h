@@ -28,4 +28,4 @@ int my_parse_int(const char* text);
 // Seeds the pseudo-random generator from the calendar time.
 void my_random_seed();
 // A uniform-ish integer in 0..n-1 from a 15-bit random value (0 for n <= 0).
-int my_random_below(int n);
+int64_t my_random_below(int64_t n);
