@@ -110,7 +110,6 @@ int fen_read_en_passant(board& b, const char* fen, int pos) {
   const int square = square_make(4 + fen[pos] - 'a', white ? 9 : 6);
   const int stepped = square - pawn_step[b.side_to_move];
   const int own_pawn = pawn_code[b.side_to_move];
-  b.ep_square = 0;
   if (b.cells[square] == piece_empty && b.cells[stepped] == pawn_code[b.side_to_move ^ 1] &&
       (b.cells[stepped - 1] == own_pawn || b.cells[stepped + 1] == own_pawn)) {
     b.ep_square = square;
@@ -215,7 +214,6 @@ void board_from_fen(board& b, const char* fen) {
   pos = fen_read_castling(b, fen, pos + 2, king_square);
   pos = fen_read_en_passant(b, fen, pos);
 
-  b.halfmove_clock = 0;
   if (fen[pos] == ' ' && fen[pos + 1] >= '0' && fen[pos + 1] <= '9') {
     b.halfmove_clock = fen_read_clock(fen + pos + 1);
   }
