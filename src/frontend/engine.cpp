@@ -9,6 +9,7 @@
 #include "position/board.h"
 #include "position/keys.h"
 #include "position/tables.h"
+#include "search/tt.h"
 
 void engine_unbuffer_io() {
   std::setvbuf(stdin, nullptr, _IONBF, 0);
@@ -27,6 +28,7 @@ void engine_startup_init() {
   board_distance_table_build();
   attack_tables_build();
   board_castle_keys_build();
+  tt_setup_empty();
 }
 
 void engine_set_start_position() { board_from_fen(game_board, start_position_fen); }
