@@ -2,7 +2,11 @@
 
 search_limits_record search_limits;
 
-void search_reset() { search_limits = search_limits_record{}; }
+void search_reset() {
+  search_limits = search_limits_record{};
+  search_limits.poll_countdown = search_poll_interval;
+  search_limits.poll_interval = search_poll_interval;
+}
 
 void parse_go(char* line) { (void)line; }
 

@@ -1,14 +1,28 @@
-// The "go" command: search limits, the time budget and the answer.
+// The "go" command: the search request with its limits, the time budget,
+// and the "bestmove" answer.
 #pragma once
 
 #include <cstdint>
 
 struct search_limits_record {
-  uint8_t no_stop;       // the search must not end on its own stop rules
-  uint8_t stop_request;  // a "stop" arrived during the search
+  uint8_t no_stop;        // the search must not end on its own stop rules ("infinite", "ponder")
+  uint8_t infinite;       // the go said "infinite": no book
+  uint8_t depth_limited;
+  int32_t depth_limit;    // the deepest iteration allowed
+  uint8_t time_limited;
+  double soft_time;       // seconds: the budget the iteration stop rules measure against
+  double hard_time;       // seconds: the poll ends the search here
+  uint8_t abort_allowed;  // the first iteration is complete: the poll may abandon one
+  uint8_t stop_request;   // a "stop" arrived during the search
+  int32_t poll_countdown; // nodes left until the next poll
+  int32_t poll_interval;  // nodes between two polls
+  double last_report_time;  // elapsed seconds at the last periodic statistics line
 };
 
 extern search_limits_record search_limits;
+
+// Nodes between two polls of the input and the clock.
+constexpr int32_t search_poll_interval = 10000;
 
 // Clears the records of the previous search.
 void search_reset();
