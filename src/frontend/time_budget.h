@@ -1,0 +1,20 @@
+// The time budget of a "go": soft and hard limits in seconds from the side to
+// move's clock, its increment, the moves to go or a fixed move time.
+#pragma once
+
+// What a go line says about time; every value is -1 when absent.
+struct go_clock {
+  double time;       // the side to move's remaining time, seconds
+  double increment;  // its increment per move, seconds
+  double movetime;   // a fixed time for this move, seconds
+  int movestogo;
+};
+
+struct time_budget {
+  bool limited;
+  double soft;  // the iteration stop rules measure against this
+  double hard;  // the search ends here at the latest
+};
+
+// `factor` is the Time Allocation option times 0.012 (0.016 with pondering).
+time_budget time_budget_compute(const go_clock& clock, double factor);
