@@ -1,0 +1,290 @@
+#include "eval/activity.h"
+
+#include <algorithm>
+
+#include "eval/weights.h"
+#include "position/tables.h"
+
+namespace {
+
+// Attack weight by the number of pieces reaching the king's surroundings:
+// a lone attacker weighs nothing.
+constexpr int32_t eval_king_attack_weight[16] = {0,   0,   128, 192, 224, 240, 248, 252,
+                                                 254, 255, 256, 256, 256, 256, 256, 256};
+
+constexpr int diagonal_steps[4] = {-17, -15, 15, 17};
+constexpr int orthogonal_steps[4] = {-16, -1, 1, 16};
+
+// Cells reachable along the directions: every empty cell, plus the cell that
+// ends the walk when the table says so (an enemy man). The off-board marker
+// ends every walk.
+template <int count>
+inline int slider_mobility(const int32_t* cells, const int32_t* table, int from,
+                           const int (&steps)[count]) {
+  int m = 0;
+  for (int step : steps) {
+    int to = from + step;
+    while (cells[to] == piece_empty) {
+      ++m;
+      to += step;
+    }
+    m += table[cells[to]];
+  }
+  return m;
+}
+
+inline int knight_mobility(const int32_t* cells, const int32_t* table, int from) {
+  return table[cells[from - 33]] + table[cells[from - 31]] + table[cells[from - 18]] +
+         table[cells[from - 14]] + table[cells[from + 14]] + table[cells[from + 18]] +
+         table[cells[from + 31]] + table[cells[from + 33]];
+}
+
+inline int relative_row(int square, int colour) { return square_row(square) ^ rank_flip[colour]; }
+
+// Rook file terms: the rook's own pawns on its file, an open file, and the
+// file of an enemy king that faces a queen and another piece.
+inline int rook_file_opening(const board& b, const material_entry& material, int colour, int file,
+                             int& endgame) {
+  const int enemy = colour ^ 1;
+  if (b.pawn_ranks[colour][file]) {
+    endgame -= 10;
+    return -10;
+  }
+  int opening = 0;
+  if (b.pawn_ranks[enemy][file] == 0) {
+    opening += 10;
+    endgame += 10;
+  }
+  if (material.side_flags[enemy] & material_side_king_danger) {
+    const int gap = file - square_file(b.piece_list[enemy][0]);
+    if (gap == 0) {
+      opening += 20;
+    } else if (gap == 1 || gap == -1) {
+      opening += 10;
+    }
+  }
+  return opening;
+}
+
+// A rook or queen on the seventh rank counts when the enemy still has pawns
+// on its second rank or its king is shut on the eighth.
+inline bool seventh_rank_counts(const board& b, const pawn_entry& pawns, int colour, int square) {
+  const int enemy = colour ^ 1;
+  return relative_row(square, colour) == 10 &&
+         ((pawns.side_flags[enemy] & pawn_side_on_second_rank) ||
+          relative_row(b.piece_list[enemy][0], colour) == 11);
+}
+
+}  // namespace
+
+void eval_piece_activity(const board& b, const material_entry& material, const pawn_entry& pawns,
+                         int64_t& opening, int64_t& endgame) {
+  int op[2] = {0, 0};
+  int eg[2] = {0, 0};
+  const int32_t* cells = b.cells;
+  for (int colour = 0; colour < 2; ++colour) {
+    const int32_t* table = eval_mobility_table[colour];
+    for (const int32_t* list = b.piece_list[colour] + 1; *list; ++list) {
+      const int square = *list;
+      switch (cells[square] & ~colour_bits) {
+        case kind_knight: {
+          const int m = knight_mobility(cells, table, square) - 4;
+          op[colour] += 4 * m;
+          eg[colour] += 4 * m;
+          break;
+        }
+        case kind_bishop: {
+          const int m = slider_mobility(cells, table, square, diagonal_steps) - 6;
+          op[colour] += 5 * m;
+          eg[colour] += 5 * m;
+          break;
+        }
+        case kind_rook: {
+          const int m = slider_mobility(cells, table, square, orthogonal_steps) - 7;
+          op[colour] += 2 * m;
+          eg[colour] += 4 * m;
+          op[colour] += rook_file_opening(b, material, colour, square_file(square), eg[colour]);
+          if (seventh_rank_counts(b, pawns, colour, square)) {
+            op[colour] += 20;
+            eg[colour] += 40;
+          }
+          break;
+        }
+        case kind_queen: {
+          const int m = slider_mobility(cells, table, square, diagonal_steps) +
+                        slider_mobility(cells, table, square, orthogonal_steps) - 13;
+          op[colour] += m;
+          eg[colour] += 2 * m;
+          if (seventh_rank_counts(b, pawns, colour, square)) {
+            op[colour] += 10;
+            eg[colour] += 20;
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+  const int32_t weight = eval_weights.piece_activity_weight;
+  opening += eval_scale(op[0] - op[1], weight);
+  endgame += eval_scale(eg[0] - eg[1], weight);
+}
+
+namespace {
+
+// True when the enemy piece on `from` reaches a square next to `king`: one
+// of the king-zone displacements lands on the board, a slider's path to it
+// being empty.
+inline bool reaches_king_zone(const int32_t* cells, int from, int piece, int king) {
+  const int kind = piece_attack_kind[piece];
+  const int* reach = king_zone_reach[kind][king - from + delta_offset];
+  for (; *reach; ++reach) {
+    const int target = from + *reach;
+    if (kind != 0) {
+      const int step = delta_line_step[*reach + delta_offset];
+      int cell = from + step;
+      while (cell != target && cells[cell] == piece_empty) cell += step;
+      if (cell != target) continue;
+    }
+    if (square_on_board(target)) return true;
+  }
+  return false;
+}
+
+// Penalty for the enemy pieces bearing on the squares around the king.
+inline int king_attackers(const board& b, int colour) {
+  const int king = b.piece_list[colour][0];
+  int attackers = 0;
+  int units = 0;
+  for (const int32_t* list = b.piece_list[colour ^ 1] + 1; *list; ++list) {
+    const int piece = b.cells[*list];
+    if (reaches_king_zone(b.cells, *list, piece, king)) {
+      ++attackers;
+      units += eval_king_attack_units[piece];
+    }
+  }
+  return -20 * eval_king_attack_weight[attackers] * units / 256;
+}
+
+// Shelter of one file: 0 for an own pawn on the second rank up to 36 for
+// none within `mask`.
+inline int shelter(const board& b, int colour, int file, int mask) {
+  const int gap = 11 - rank_mask_lowest[b.pawn_ranks[colour][file] & mask];
+  return 36 - gap * gap;
+}
+
+// Storm of one file: the most advanced enemy pawn by its own rank.
+inline int storm(const board& b, int colour, int file) {
+  switch (rank_mask_highest[b.pawn_ranks[colour ^ 1][file]]) {
+    case 7:
+      return 10;
+    case 8:
+      return 30;
+    case 9:
+      return 60;
+    default:
+      return 0;
+  }
+}
+
+// Shelter and storm of a king on `file` (and of its neighbours on the
+// board), twice for the king's own file.
+inline int shelter_storm(const board& b, int colour, int file, int mask) {
+  int value = 2 * shelter(b, colour, file, mask);
+  if (file > 4) value += shelter(b, colour, file - 1, mask);
+  if (file < 11) value += shelter(b, colour, file + 1, mask);
+  if (value == 0) value = 11;
+  value += storm(b, colour, file);
+  if (file > 4) value += storm(b, colour, file - 1);
+  if (file < 11) value += storm(b, colour, file + 1);
+  return value;
+}
+
+// The king's shelter now, averaged with the best it can still castle into.
+inline int king_shelter(const board& b, int colour) {
+  const int king = b.piece_list[colour][0];
+  const int current =
+      shelter_storm(b, colour, square_file(king), rank_mask_from[relative_row(king, colour)]);
+  int best = current;
+  const int rights = b.castle_rights >> (2 * colour);
+  if (rights & castle_white_king_side) best = std::min(best, shelter_storm(b, colour, 10, 0xff));
+  if (rights & castle_white_queen_side) best = std::min(best, shelter_storm(b, colour, 5, 0xff));
+  return -((current + best) / 2);
+}
+
+}  // namespace
+
+void eval_king_danger(const board& b, const material_entry& material, int64_t& opening) {
+  int value[2] = {0, 0};
+  for (int colour = 0; colour < 2; ++colour) {
+    if (!(material.side_flags[colour] & material_side_king_danger)) continue;
+    value[colour] = king_attackers(b, colour) + king_shelter(b, colour);
+  }
+  opening += eval_scale(value[0] - value[1], eval_weights.king_safety_weight);
+}
+
+namespace {
+
+// A square named by file and rank (0 = a-file, 0 = first rank) from the
+// colour's side of the board.
+constexpr int relative_square(int colour, int file, int rank) {
+  return square_make(4 + file, (4 + rank) ^ rank_flip[colour]);
+}
+
+// Penalties (opening, endgame) for the men of one colour caught in the
+// fixed patterns; the squares are mirrored by rank for black.
+inline void trap_penalties(const int32_t* cells, int colour, int& opening, int& endgame) {
+  const int enemy = colour ^ 1;
+  const int bishop = piece_codes12[4 + colour];
+  const int pawn = pawn_code[colour];
+  const int enemy_pawn = pawn_code[enemy];
+  const int king = piece_codes12[10 + colour];
+  const int rook = piece_codes12[6 + colour];
+  auto at = [cells, colour](int file, int rank) {
+    return cells[relative_square(colour, file, rank)];
+  };
+
+  // Bishops shut in behind an enemy pawn on the edge.
+  if ((at(0, 6) == bishop && at(1, 5) == enemy_pawn) ||
+      (at(1, 7) == bishop && at(2, 6) == enemy_pawn)) {
+    opening -= 100;
+    endgame -= 100;
+  }
+  if ((at(7, 6) == bishop && at(6, 5) == enemy_pawn) ||
+      (at(6, 7) == bishop && at(5, 6) == enemy_pawn)) {
+    opening -= 100;
+    endgame -= 100;
+  }
+  if (at(0, 5) == bishop && at(1, 4) == enemy_pawn) {
+    opening -= 50;
+    endgame -= 50;
+  }
+  if (at(7, 5) == bishop && at(6, 4) == enemy_pawn) {
+    opening -= 50;
+    endgame -= 50;
+  }
+  // A centre pawn blocked in front of its undeveloped bishop.
+  if (at(3, 1) == pawn && at(3, 2) != piece_empty && at(2, 0) == bishop) opening -= 50;
+  if (at(4, 1) == pawn && at(4, 2) != piece_empty && at(5, 0) == bishop) opening -= 50;
+  // A rook shut in the corner by its own king.
+  if ((at(2, 0) == king || at(1, 0) == king) &&
+      (at(0, 0) == rook || at(0, 1) == rook || at(1, 0) == rook)) {
+    opening -= 50;
+  }
+  if ((at(5, 0) == king || at(6, 0) == king) &&
+      (at(7, 0) == rook || at(7, 1) == rook || at(6, 0) == rook)) {
+    opening -= 50;
+  }
+}
+
+}  // namespace
+
+void eval_trap_patterns(const board& b, int64_t& opening, int64_t& endgame) {
+  int op[2] = {0, 0};
+  int eg[2] = {0, 0};
+  trap_penalties(b.cells, colour_white, op[0], eg[0]);
+  trap_penalties(b.cells, colour_black, op[1], eg[1]);
+  opening += op[0] - op[1];
+  endgame += eg[0] - eg[1];
+}
