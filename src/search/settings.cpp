@@ -1,0 +1,39 @@
+#include "search/settings.h"
+
+#include <algorithm>
+
+#include "frontend/options.h"
+#include "frontend/util.h"
+
+search_settings_record search_settings;
+
+namespace {
+
+// The integer view of a spin option, held inside its declared range: values
+// outside it would make reductions negative or margins overflow.
+int read_clamped(const char* name, int low, int high) {
+  return std::clamp(option_read_int(name), low, high);
+}
+
+bool combo_is(const char* name, const char* text) { return text_equal_nocase(option_get(name), text); }
+
+}  // namespace
+
+void search_settings_load() {
+  search_settings_record& s = search_settings;
+  s.multipv = read_clamped("MultiPV", 1, 256);
+  s.egtb = option_read_flag("EGTB");
+  s.null_move = !combo_is("NullMove Pruning", "Never");
+  s.verification = !combo_is("Verification Search", "Never");
+  s.history_pruning = option_read_flag("History Pruning");
+  int egtb_depth = read_clamped("EGTB Depth", 0, 20);
+  s.egtb_depth = egtb_depth == 0 ? -128 : egtb_depth;
+  s.null_reduction = read_clamped("NullMove Reduction", 1, 3);
+  s.verification_reduction = read_clamped("Verification Reduction", 1, 6);
+  s.history_threshold = (read_clamped("History Threshold", 0, 100) * 16384 + 50) / 100;
+  s.extended_futility = option_read_flag("Extended Futility Pruning");
+  s.extended_futility_margin = read_clamped("Extended Futility Margin", 0, 1000);
+  s.null_fail_high_only = !combo_is("NullMove Pruning", "Always") && !combo_is("NullMove Pruning", "Never");
+  s.verification_endgame_only =
+      !combo_is("Verification Search", "Always") && !combo_is("Verification Search", "Never");
+}
