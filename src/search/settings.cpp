@@ -21,12 +21,12 @@ bool combo_is(const char* name, const char* text) { return text_equal_nocase(opt
 
 void search_settings_load() {
   search_settings_record& s = search_settings;
-  s.multipv = read_clamped("MultiPV", 1, 256);
+  s.multipv = std::max(option_read_int("MultiPV"), 1);  // the MultiPV-th entry must exist
   s.egtb = option_read_flag("EGTB");
   s.null_move = !combo_is("NullMove Pruning", "Never");
   s.verification = !combo_is("Verification Search", "Never");
   s.history_pruning = option_read_flag("History Pruning");
-  int egtb_depth = read_clamped("EGTB Depth", 0, 20);
+  int egtb_depth = option_read_int("EGTB Depth");
   s.egtb_depth = egtb_depth == 0 ? -128 : egtb_depth;
   s.null_reduction = read_clamped("NullMove Reduction", 1, 3);
   s.verification_reduction = read_clamped("Verification Reduction", 1, 6);
