@@ -16,12 +16,12 @@
 
 #include "eval/activity.h"
 #include "eval/endgame.h"
-#include "eval/exchange.h"
 #include "eval/material.h"
 #include "eval/passed.h"
 #include "eval/pawn.h"
 #include "eval/weights.h"
 #include "position/board.h"
+#include "position/see.h"
 
 constexpr int eval_score_limit = 29744;  // scores beyond are mate scores
 constexpr int eval_tempo_opening = 20;

@@ -1,7 +1,7 @@
 #include "eval/passed.h"
 
-#include "eval/exchange.h"
 #include "eval/weights.h"
+#include "position/see.h"
 #include "position/tables.h"
 
 namespace {
