@@ -8,6 +8,7 @@
 #include "frontend/uci.h"
 #include "position/board.h"
 #include "position/keys.h"
+#include "position/see.h"
 #include "position/tables.h"
 #include "search/tt.h"
 
@@ -25,6 +26,7 @@ void engine_startup_init() {
   board_square_tables_build();
   board_piece_tables_build();
   board_pawn_bit_tables_build();
+  see_init_values();
   board_distance_table_build();
   attack_tables_build();
   board_castle_keys_build();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "position/types.h"
@@ -71,12 +72,23 @@ extern int rank_mask_reversed[256];  // bit i moved to bit 7 - i
 // differences no pair of squares has.
 extern int king_distance[delta_table_size];
 
+// The index of the square difference d in the tables above and below; the
+// difference of two playing squares lies in -119..119.
+inline int delta_index(int d) {
+  assert(d >= -delta_offset && d <= delta_offset);
+  return d + delta_offset;
+}
+
 // Attack geometry (attack_tables_build).
 extern int delta_attack_mask[delta_table_size];  // kind bits attacking along d
 extern int delta_step[delta_table_size];         // unit step of a line, or the knight jump
 extern int delta_line_step[delta_table_size];    // unit step of a line only
 constexpr int step_slider_offset = 17;
 extern int step_slider_mask[2 * step_slider_offset + 1];  // indexed by step + 17
+inline int step_slider_bits(int step) {
+  assert(step >= -step_slider_offset && step <= step_slider_offset);
+  return step_slider_mask[step + step_slider_offset];
+}
 extern int piece_attack_kind[256];  // knight 0, bishop 1, rook 2, queen 3, else -1
 // For a knight, bishop, rook or queen at d = king square - attacker square:
 // up to two displacements from the attacker reaching a square next to the
