@@ -2,12 +2,19 @@
 #include <cstdio>
 #include <cstring>
 
+// tools/perft.cpp: move-path counts of a position.
+int tool_perft(int argc, char** argv);
+
+// tools/eval_command.cpp
+int tool_eval(int argc, char** argv);
+
 namespace {
 
 int usage() {
   std::fprintf(stderr,
                "usage: kolvar-tool COMMAND [ARGS]\n"
-               "commands:\n");
+               "commands:\n"
+               "  perft [--divide] DEPTH [FEN]   count the legal move paths of DEPTH plies\n");
   return 2;
 }
 
@@ -16,6 +23,8 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const char* command = argv[1];
+  if (std::strcmp(command, "eval") == 0) return tool_eval(argc, argv);
   (void)command;
+  if (std::strcmp(command, "perft") == 0) return tool_perft(argc - 2, argv + 2);
   return usage();
 }

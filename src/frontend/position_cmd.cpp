@@ -4,10 +4,19 @@
 
 #include "position/board.h"
 #include "position/make_move.h"
-#include "position/move_check.h"
+#include "position/movegen.h"
 #include "position/notation.h"
 
 namespace {
+
+bool is_legal(move m) {
+  move_list legal;
+  movegen_legal_list(game_board, legal);
+  for (int i = 0; i < legal.count; ++i) {
+    if (legal.moves[i] == m) return true;
+  }
+  return false;
+}
 
 // Plays the blank-separated moves of `text` on the game position. A token
 // that is not 4 or 5 characters long, cannot be read or is not legal ends the
@@ -25,7 +34,7 @@ void play_move_list(const char* text) {
     text += length;
 
     const move m = move_parse(token, game_board);
-    if (m == move_none || !move_check_legal(game_board, m)) return;
+    if (m == move_none || !is_legal(m)) return;
     take_back_record record;
     move_play(game_board, record, m);
     board_key_stack_trim(game_board);

@@ -1,21 +1,85 @@
 #include "position/attack.h"
 
+#include "position/make_move.h"
 #include "position/tables.h"
+
+namespace {
+
+// The first occupied cell from `from` (exclusive) in steps of `step`; the
+// off-board code ends every walk.
+inline int first_occupied(const board& b, int from, int step) {
+  int s = from + step;
+  while (b.cells[s] == piece_empty) s += step;
+  return s;
+}
+
+// Visits the men of the side not to move that check the side to move, in
+// detection order, with the step from the king toward a sliding checker;
+// stops when `visit` returns false.
+template <class Visit>
+void checkers_visit(const board& b, Visit visit) {
+  const int c = b.side_to_move;
+  const int e = c ^ 1;
+  const int king = b.piece_list[c][0];
+  const int pawn_origin = king - pawn_step[e];
+  if (b.cells[pawn_origin + 1] == pawn_code[e] && !visit(pawn_origin + 1, 0)) return;
+  if (b.cells[pawn_origin - 1] == pawn_code[e] && !visit(pawn_origin - 1, 0)) return;
+  for (const int32_t* p = b.piece_list[e] + 1; *p; ++p) {
+    const int from = *p;
+    const int code = b.cells[from];
+    const int d = delta_index(king - from);
+    if ((delta_attack_mask[d] & code) == 0) continue;
+    if (code & kind_queen) {
+      const int step = delta_line_step[d];
+      if (first_occupied(b, from, step) == king && !visit(from, -step)) return;
+    } else if (!visit(from, 0)) {
+      return;
+    }
+  }
+}
+
+// Whether `colour` attacks `square` once a move has emptied `gone_a` and
+// `gone_b` and occupied `filled`, all without touching the board. A pawn of
+// `colour` on an emptied square has been captured; its pieces all stay.
+bool attacked_after(const board& b, int colour, int square, int gone_a, int gone_b, int filled) {
+  const int pawn_origin = square - pawn_step[colour];
+  for (const int s : {pawn_origin + 1, pawn_origin - 1}) {
+    if (b.cells[s] == pawn_code[colour] && s != gone_a && s != gone_b) return true;
+  }
+  for (const int32_t* p = b.piece_list[colour]; *p; ++p) {
+    const int from = *p;
+    const int d = delta_index(square - from);
+    if ((delta_attack_mask[d] & b.cells[from]) == 0) continue;
+    const int step = delta_step[d];
+    int s = from + step;
+    while (s != square && s != filled && (s == gone_a || s == gone_b || b.cells[s] == piece_empty)) {
+      s += step;
+    }
+    if (s == square) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool attack_square_by_colour(const board& b, int colour, int square) {
   const int pawn_origin = square - pawn_step[colour];
   if (b.cells[pawn_origin + 1] == pawn_code[colour]) return true;
   if (b.cells[pawn_origin - 1] == pawn_code[colour]) return true;
   for (const int32_t* p = b.piece_list[colour]; *p; ++p) {
-    const int delta = square - *p + delta_offset;
-    if ((delta_attack_mask[delta] & b.cells[*p]) == 0) continue;
-    if (attack_path_clear(b, *p, square)) return true;
+    const int from = *p;
+    const int d = delta_index(square - from);
+    if ((delta_attack_mask[d] & b.cells[from]) == 0) continue;
+    const int step = delta_step[d];
+    int s = from + step;
+    while (s != square && b.cells[s] == piece_empty) s += step;
+    if (s == square) return true;
   }
   return false;
 }
 
 bool attack_path_clear(const board& b, int origin, int target) {
-  const int step = delta_step[target - origin + delta_offset];
+  const int step = delta_step[delta_index(target - origin)];
   int s = origin + step;
   while (s != target) {
     if (b.cells[s] != piece_empty) return false;
@@ -24,7 +88,104 @@ bool attack_path_clear(const board& b, int origin, int target) {
   return true;
 }
 
+bool attack_piece_pinned(const board& b, int colour, int square) {
+  const int king = b.piece_list[colour][0];
+  const int step = delta_line_step[delta_index(king - square)];
+  if (step == 0) return false;
+  if (first_occupied(b, square, step) != king) return false;
+  const int behind = b.cells[first_occupied(b, square, -step)];
+  return (behind & ((colour ^ 1) + 1)) && (step_slider_bits(step) & behind);
+}
+
+void attack_checkers(const board& b, checker_set& set) {
+  set.count = 0;
+  checkers_visit(b, [&set](int square, int step) {
+    set.squares[set.count] = square;
+    set.steps[set.count] = step;
+    return ++set.count < checker_capacity;
+  });
+  set.squares[set.count] = 0;
+  set.steps[set.count] = 0;
+}
+
+int attack_checker_count(const board& b) {
+  int count = 0;
+  checkers_visit(b, [&count](int, int) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
 bool attack_opponent_king_safe(const board& b) {
   const int c = b.side_to_move;
   return !attack_square_by_colour(b, c, b.piece_list[c ^ 1][0]);
+}
+
+bool move_leaves_king_safe(board& b, move m) {
+  take_back_record record;
+  move_play(b, record, m);
+  const bool safe = attack_opponent_king_safe(b);
+  move_take_back(b, record, m);
+  return safe;
+}
+
+bool move_en_passant_leaves_king_safe(const board& b, int from) {
+  const int c = b.side_to_move;
+  const int captured = b.ep_square - pawn_step[c];
+  return !attacked_after(b, c ^ 1, b.piece_list[c][0], from, captured, b.ep_square);
+}
+
+bool move_castle_leaves_king_safe(const board& b, int king, int rook) {
+  const int c = b.side_to_move;
+  const castle_targets target = castle_targets_of(c, king, rook);
+  return !attacked_after(b, c ^ 1, target.king, king, rook, target.rook);
+}
+
+bool move_pseudo_is_legal(const board& b, move m) {
+  const int c = b.side_to_move;
+  const int from = index64_to_square[move_from64(m)];
+  const int to = index64_to_square[move_to64(m)];
+  switch (move_kind(m)) {
+    case move_kind_castle:
+      return move_castle_leaves_king_safe(b, from, to);
+    case move_kind_en_passant:
+      return move_en_passant_leaves_king_safe(b, from);
+    default:
+      break;
+  }
+  if (b.cells[from] & kind_king) return !attack_square_by_colour(b, c ^ 1, to);
+  if (!attack_piece_pinned(b, c, from)) return true;
+  // A pinned man may move along the pin line, the capture of the pinner
+  // included.
+  const int king = b.piece_list[c][0];
+  return delta_line_step[delta_index(king - to)] == delta_line_step[delta_index(king - from)];
+}
+
+bool move_gives_check(board& b, move m) {
+  const int c = b.side_to_move;
+  const int enemy_king = b.piece_list[c ^ 1][0];
+  if (move_kind(m) != move_kind_normal) {
+    take_back_record record;
+    move_play(b, record, m);
+    const bool check = attack_square_by_colour(b, c, enemy_king);
+    move_take_back(b, record, m);
+    return check;
+  }
+  const int from = index64_to_square[move_from64(m)];
+  const int to = index64_to_square[move_to64(m)];
+
+  // Direct check from the destination; `from` still counts as occupied.
+  const int direct = delta_index(enemy_king - to);
+  if (delta_attack_mask[direct] & b.cells[from]) {
+    if (first_occupied(b, to, delta_step[direct]) == enemy_king) return true;
+  }
+
+  // Discovered check: the mover leaves the line between the king and a
+  // slider of its own side.
+  const int step = delta_line_step[delta_index(enemy_king - from)];
+  if (step == 0) return false;
+  if (first_occupied(b, from, step) != enemy_king) return false;
+  const int behind = b.cells[first_occupied(b, from, -step)];
+  return (behind & (c + 1)) && (step_slider_bits(step) & behind) && delta_line_step[direct] != step;
 }

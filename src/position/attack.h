@@ -1,14 +1,53 @@
 // Attack questions answered on demand from the piece lists and the
-// square-difference tables: is a square attacked by a colour, is the line
-// between two squares empty, is the side not to move safe from check.
+// square-difference tables, without attack maps: is a square attacked by a
+// colour, is the line between two squares empty, is a man pinned, which men
+// check the side to move, is a pseudo-legal move legal, does a move give
+// check. Functions taking a mutable board make the move, test and take it
+// back, leaving the board exactly as it was.
 #pragma once
 
-#include "position/board.h"
+#include <cstdint>
 
+#include "position/board.h"
+#include "position/types.h"
+
+// The men checking the side to move in detection order (pawns on the higher
+// file first, then pieces in piece-list order), at most two, with the unit
+// step from the king toward each sliding checker (0 for a pawn or knight).
+// squares[count] and steps[count] are 0.
+constexpr int checker_capacity = 2;
+struct checker_set {
+  int32_t count;
+  int32_t squares[checker_capacity + 1];
+  int32_t steps[checker_capacity + 1];
+};
+
+// True when a man of `colour` attacks `square` (its king included).
 bool attack_square_by_colour(const board& b, int colour, int square);
 // True when every square strictly between origin and target along
 // delta_step[target - origin] is empty.
 bool attack_path_clear(const board& b, int origin, int target);
+// True when the man on `square` is pinned against the king of `colour` by
+// an enemy slider of that line.
+bool attack_piece_pinned(const board& b, int colour, int square);
+// Fills the set for the side to move; stops after two checkers.
+void attack_checkers(const board& b, checker_set& set);
+// The number of men checking the side to move, however many there are.
+int attack_checker_count(const board& b);
 // True when the king of the side not to move is not attacked by the side to
 // move; right after a move it tells whether the mover left its king safe.
 bool attack_opponent_king_safe(const board& b);
+
+// True when the mover's king is not attacked after the move.
+bool move_leaves_king_safe(board& b, move m);
+// True when a pseudo-legal move of the side to move, which is not in check,
+// is legal.
+bool move_pseudo_is_legal(const board& b, move m);
+// The king of the side to move is not attacked after its pawn on `from`
+// takes en passant onto the board's ep_square; exact in any position.
+bool move_en_passant_leaves_king_safe(const board& b, int from);
+// The king of the side to move is not attacked on its target square after
+// castling with the rook on `rook`.
+bool move_castle_leaves_king_safe(const board& b, int king, int rook);
+// True when the move, made by the side to move, attacks the enemy king.
+bool move_gives_check(board& b, move m);

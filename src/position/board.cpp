@@ -241,6 +241,8 @@ void board_init_list(board& b) {
   b.material_key = board_compute_material_key(b);
 
   if (!attack_opponent_king_safe(b)) illegal_position();
+  // The checker set holds two; no game reaches more.
+  if (attack_checker_count(b) > checker_capacity) illegal_position();
 }
 
 int board_pst_sum_opening(const board& b) {

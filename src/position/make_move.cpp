@@ -33,19 +33,6 @@ inline void pawn_rank_toggle(board& b, int colour, int square) {
   b.pawn_ranks[colour][square_file(square)] ^= pawn_rank_bit(colour, square);
 }
 
-// Castling targets: the king ends on the g- or c-file and the rook on the f-
-// or d-file of the mover's first rank, by the side the rook stands on.
-struct castle_targets {
-  int king;
-  int rook;
-};
-
-inline castle_targets castle_targets_of(int mover, int from, int to) {
-  const int base = mover == colour_white ? 0x40 : 0xb0;
-  if (to > from) return {base | 10, base | 9};
-  return {base | 6, base | 7};
-}
-
 }  // namespace
 
 void board_remove_piece(board& b, int square, int piece, bool update) {

@@ -28,6 +28,20 @@ struct take_back_record {
   uint64_t material_key;
 };
 
+// Castling targets: the king ends on the g- or c-file and the rook on the f-
+// or d-file of the mover's first rank, by the side the rook stands on.
+struct castle_targets {
+  int king;
+  int rook;
+};
+
+// `king` and `rook` are the squares the castling move starts from and names.
+inline castle_targets castle_targets_of(int mover, int king, int rook) {
+  const int base = mover == colour_white ? 0x40 : 0xb0;
+  if (rook > king) return {base | 10, base | 9};
+  return {base | 6, base | 7};
+}
+
 // Makes a pseudo-legal move of the side to move (not checked: the origin
 // holds a man of the side to move, a castling move names a castling rook
 // square of the mover, an en-passant move ends on ep_square, a promotion

@@ -9,7 +9,7 @@
 #include "eval/psq.h"
 #include "frontend/engine.h"
 #include "position/keys.h"
-#include "position/move_check.h"
+#include "position/movegen.h"
 #include "position/notation.h"
 #include "position/tables.h"
 
@@ -217,32 +217,10 @@ void expect_boards_equal(const board& expected, const board& actual, const std::
       << where << ": key_stack";
 }
 
-std::vector<move> legal_moves(board& b) {
-  std::vector<move> moves;
-  auto offer = [&](move m) {
-    if (move_check_legal(b, m)) moves.push_back(m);
-  };
-  const int own = b.side_to_move + 1;
-  for (int from64 = 0; from64 < 64; ++from64) {
-    const int code = b.cells[index64_to_square[from64]];
-    if ((code & 3) != own) continue;
-    for (int to64 = 0; to64 < 64; ++to64) {
-      const int to = index64_to_square[to64];
-      const bool pawn = (code & 12) != 0;
-      if ((code & 128) && b.cells[to] == (64 | own)) {
-        offer(move_make(from64, to64, move_flag_castle));
-      } else if (pawn && (to64 < 8 || to64 >= 56)) {
-        for (int piece = 0; piece < 4; ++piece) {
-          offer(move_make(from64, to64, move_flag_promotion | (piece << 12)));
-        }
-      } else if (pawn && to == b.ep_square) {
-        offer(move_make(from64, to64, move_flag_en_passant));
-      } else {
-        offer(move_make(from64, to64));
-      }
-    }
-  }
-  return moves;
+std::vector<move> legal_moves(const board& b) {
+  move_list list;
+  movegen_legal_list(b, list);
+  return std::vector<move>(list.moves, list.moves + list.count);
 }
 
 move parse_move(const board& b, const std::string& text) {

@@ -1,7 +1,7 @@
 // Shared checks for the position tests: boards from FEN text, an independent
 // consistency check of a board against its cells, exact board comparison,
-// legal move lists by brute force, and random piece-square values so that
-// the running sums are exercised.
+// legal move lists, and random piece-square values so that the running sums
+// are exercised.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +21,8 @@ void expect_board_consistent(const board& b, const std::string& where);
 // Checks that two boards are identical, the key stack up to key_count.
 void expect_boards_equal(const board& expected, const board& actual, const std::string& where);
 
-// Every legal move of the side to move: all origin and destination pairs of
-// the mover's men with the kinds they can carry, kept when move_check_legal
-// accepts them.
-std::vector<move> legal_moves(board& b);
+// The legal move list of the side to move, in generation order.
+std::vector<move> legal_moves(const board& b);
 
 // The move code for UCI text on `b`; fails the test when it is unreadable.
 move parse_move(const board& b, const std::string& text);

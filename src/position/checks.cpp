@@ -1,0 +1,158 @@
+#include "position/checks.h"
+
+#include "position/attack.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/tables.h"
+
+namespace {
+
+constexpr int second_rank_row = 5;
+constexpr int seventh_rank_row = 10;
+
+// At most one blocker per line through the enemy king, and a terminator.
+constexpr int blocker_capacity = 9;
+
+inline move move_between(int from, int to) {
+  return move_make(square_to_index64[from], square_to_index64[to]);
+}
+
+inline int first_occupied(const board& b, int from, int step) {
+  int s = from + step;
+  while (b.cells[s] == piece_empty) s += step;
+  return s;
+}
+
+// Men of the side to move that alone stand between one of its sliders and
+// the enemy king, in the order their sliders come in the piece list; ended
+// by 0. Returns their number.
+int find_blockers(const board& b, int enemy_king, int blockers[blocker_capacity]) {
+  const int c = b.side_to_move;
+  int count = 0;
+  for (const int32_t* p = b.piece_list[c] + 1; *p; ++p) {
+    const int from = *p;
+    const int d = delta_index(enemy_king - from);
+    if ((delta_attack_mask[d] & b.cells[from]) == 0) continue;
+    const int step = delta_line_step[d];
+    if (step == 0) continue;  // a knight's jump is no line
+    const int blocker = first_occupied(b, from, step);
+    if (!(b.cells[blocker] & (c + 1))) continue;
+    if (first_occupied(b, blocker, step) == enemy_king) blockers[count++] = blocker;
+  }
+  blockers[count] = 0;
+  return count;
+}
+
+bool is_blocker(const int* blockers, int square) {
+  for (; *blockers; ++blockers) {
+    if (*blockers == square) return true;
+  }
+  return false;
+}
+
+// The moves of a blocker that uncover the line it stands on: off the line
+// for pawns, knights and the king; every move for a slider, since a move
+// along the line checks directly.
+void discovered_checks(const board& b, move_list& list, int blocker, int enemy_king) {
+  const int c = b.side_to_move;
+  const int code = b.cells[blocker];
+  const int line = delta_line_step[delta_index(blocker - enemy_king)];
+  if (code & kind_pawns) {
+    const int step = pawn_step[c];
+    const int row = square_row(blocker) ^ rank_flip[c];
+    const int t = blocker + step;
+    if (row == seventh_rank_row || b.cells[t] != piece_empty) return;
+    if (delta_line_step[delta_index(t - enemy_king)] == line) return;
+    move_list_add(list, move_between(blocker, t));
+    if (row == second_rank_row && b.cells[t + step] == piece_empty) {
+      move_list_add(list, move_between(blocker, t + step));
+    }
+    return;
+  }
+  const int* steps = piece_steps[code];
+  if (code & kind_queen) {
+    for (; *steps; ++steps) {
+      for (int t = blocker + *steps; b.cells[t] == piece_empty; t += *steps) {
+        move_list_add(list, move_between(blocker, t));
+      }
+    }
+    return;
+  }
+  for (; *steps; ++steps) {
+    const int t = blocker + *steps;
+    // The emptiness test comes first: a step off the board has no
+    // difference in the delta tables.
+    if (b.cells[t] == piece_empty && delta_line_step[delta_index(t - enemy_king)] != line) {
+      move_list_add(list, move_between(blocker, t));
+    }
+  }
+}
+
+// Quiet moves of a piece that is no blocker onto squares from which it
+// attacks the enemy king along an empty path.
+void direct_checks(const board& b, move_list& list, int from, int enemy_king) {
+  const int code = b.cells[from];
+  const int* steps = piece_steps[code];
+  if (code & kind_queen) {
+    for (; *steps; ++steps) {
+      for (int t = from + *steps; b.cells[t] == piece_empty; t += *steps) {
+        const int d = delta_index(enemy_king - t);
+        if ((delta_attack_mask[d] & code) && first_occupied(b, t, delta_step[d]) == enemy_king) {
+          move_list_add(list, move_between(from, t));
+        }
+      }
+    }
+    return;
+  }
+  for (; *steps; ++steps) {
+    const int t = from + *steps;
+    if (b.cells[t] == piece_empty && (delta_attack_mask[delta_index(enemy_king - t)] & code)) {
+      move_list_add(list, move_between(from, t));
+    }
+  }
+}
+
+// Pushes onto the two squares from which a pawn attacks the enemy king, the
+// higher file first; a double push only when the single push is no pawn's.
+void pawn_push_checks(const board& b, move_list& list, int enemy_king) {
+  const int c = b.side_to_move;
+  const int step = pawn_step[c];
+  const int pawn = pawn_code[c];
+  const int origin = enemy_king - step;
+  for (const int t : {origin + 1, origin - 1}) {
+    if (b.cells[t - step] == pawn) {
+      if (b.cells[t] == piece_empty) move_list_add(list, move_between(t - step, t));
+    } else if (b.cells[t - 2 * step] == pawn && (square_row(t - 2 * step) ^ rank_flip[c]) == second_rank_row &&
+               b.cells[t - step] == piece_empty && b.cells[t] == piece_empty) {
+      move_list_add(list, move_between(t - 2 * step, t));
+    }
+  }
+}
+
+}  // namespace
+
+void movegen_quiet_checks(const board& b, move_list& list) {
+  const int c = b.side_to_move;
+  const int enemy_king = b.piece_list[c ^ 1][0];
+  int blockers[blocker_capacity];
+  find_blockers(b, enemy_king, blockers);
+  for (const int* blocker = blockers; *blocker; ++blocker) discovered_checks(b, list, *blocker, enemy_king);
+  for (const int32_t* p = b.piece_list[c] + 1; *p; ++p) {
+    if (!is_blocker(blockers, *p)) direct_checks(b, list, *p, enemy_king);
+  }
+  pawn_push_checks(b, list, enemy_king);
+}
+
+void movegen_castle_checks(board& b, move_list& list) {
+  const int c = b.side_to_move;
+  const int enemy_king = b.piece_list[c ^ 1][0];
+  for (int wing = 0; wing < 2; ++wing) {
+    const move m = movegen_castle_move(b, wing);
+    if (m == move_none) continue;
+    take_back_record record;
+    move_play(b, record, m);
+    const bool check = attack_square_by_colour(b, c, enemy_king);
+    move_take_back(b, record, m);
+    if (check) move_list_add(list, m);
+  }
+}

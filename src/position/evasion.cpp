@@ -1,0 +1,180 @@
+#include "position/evasion.h"
+
+#include "position/movegen.h"
+#include "position/tables.h"
+
+namespace {
+
+// Relative row of a pawn's fourth rank, which only a double push reaches.
+constexpr int fourth_rank_row = 7;
+
+inline move move_between(int from, int to, int flags = 0) {
+  return move_make(square_to_index64[from], square_to_index64[to], flags);
+}
+
+// Whether any enemy slider stands on a line with the king of the side to
+// move: without one no man of that side can be pinned.
+bool pins_possible(const board& b) {
+  const int c = b.side_to_move;
+  const int king = b.piece_list[c][0];
+  for (const int32_t* p = b.piece_list[c ^ 1] + 1; *p; ++p) {
+    const int code = b.cells[*p];
+    if ((code & kind_queen) && (delta_attack_mask[delta_index(king - *p)] & code)) return true;
+  }
+  return false;
+}
+
+// The filter of movegen_keep_legal: the rule of move_pseudo_is_legal, with
+// the pin test made once per origin and skipped when no pin is possible.
+template <bool keep_values>
+void keep_legal_moves(const board& b, move_list& list) {
+  const int c = b.side_to_move;
+  const int king = b.piece_list[c][0];
+  const bool pins = pins_possible(b);
+  int pinned_origin = -1;
+  bool pinned = false;
+  int kept = 0;
+  for (int i = 0; i < list.count; ++i) {
+    const move m = list.moves[i];
+    bool legal;
+    const int from = index64_to_square[move_from64(m)];
+    if (move_kind(m) == move_kind_castle || move_kind(m) == move_kind_en_passant) {
+      legal = move_pseudo_is_legal(b, m);
+    } else if (from == king) {
+      legal = !attack_square_by_colour(b, c ^ 1, index64_to_square[move_to64(m)]);
+    } else if (!pins) {
+      legal = true;
+    } else {
+      if (from != pinned_origin) {
+        pinned_origin = from;
+        pinned = attack_piece_pinned(b, c, from);
+      }
+      const int to = index64_to_square[move_to64(m)];
+      legal = !pinned || delta_line_step[delta_index(king - to)] == delta_line_step[delta_index(king - from)];
+    }
+    if (!legal) continue;
+    list.moves[kept] = m;
+    if (keep_values) list.values[kept] = list.values[i];
+    ++kept;
+  }
+  list.count = kept;
+}
+
+}  // namespace
+
+bool movegen_evasions(const board& b, move_list& list, const checker_set& set, bool legal, bool stop) {
+  list.count = 0;
+  const int c = b.side_to_move;
+  const int enemy_bit = (c ^ 1) + 1;
+  const int king = b.piece_list[c][0];
+
+  // King steps, except straight away from a sliding checker: the king's own
+  // square hides that square's attack.
+  const int away_first = -set.steps[0];
+  const int away_second = -set.steps[1];
+  for (const int* d = king_steps; *d; ++d) {
+    if (*d == away_first || *d == away_second) continue;
+    const int t = king + *d;
+    const int x = b.cells[t];
+    if (x != piece_empty && !(x & enemy_bit)) continue;
+    if (legal && attack_square_by_colour(b, c ^ 1, t)) continue;
+    if (stop) return true;
+    move_list_add(list, move_between(king, t));
+  }
+  if (set.count >= 2) return false;
+
+  const int checker = set.squares[0];
+  if (movegen_pawn_captures_to(b, list, checker, legal, stop)) return true;
+  if (movegen_piece_to(b, list, checker, legal, stop)) return true;
+  const int step = set.steps[0];
+  if (step == 0) return false;
+
+  for (int q = king + step; q != checker; q += step) {
+    if (movegen_pawn_pushes_to(b, list, q, legal, stop)) return true;
+    if (movegen_piece_to(b, list, q, legal, stop)) return true;
+  }
+  return false;
+}
+
+bool movegen_piece_to(const board& b, move_list& list, int target, bool legal, bool stop) {
+  const int c = b.side_to_move;
+  for (const int32_t* p = b.piece_list[c] + 1; *p; ++p) {
+    const int from = *p;
+    if ((delta_attack_mask[delta_index(target - from)] & b.cells[from]) == 0) continue;
+    if (!attack_path_clear(b, from, target)) continue;
+    // A man pinned against its king can neither capture a checker nor block.
+    if (legal && attack_piece_pinned(b, c, from)) continue;
+    if (stop) return true;
+    move_list_add(list, move_between(from, target));
+  }
+  return false;
+}
+
+bool movegen_pawn_captures_to(const board& b, move_list& list, int target, bool legal, bool stop) {
+  const int c = b.side_to_move;
+  const int origin = target - pawn_step[c];
+  for (const int from : {origin + 1, origin - 1}) {
+    if (b.cells[from] != pawn_code[c]) continue;
+    if (legal && attack_piece_pinned(b, c, from)) continue;
+    if (stop) return true;
+    movegen_add_pawn_move(list, from, target);
+  }
+
+  const int ep = b.ep_square;
+  if (ep == 0 || target != ep - pawn_step[c]) return false;
+  for (const int from : {target + 1, target - 1}) {
+    if (b.cells[from] != pawn_code[c]) continue;
+    // Removing two pawns from one rank can uncover the king along it, and
+    // the captured pawn can stand on a diagonal through the king: test the
+    // king after the whole capture, not only a pin of the capturer.
+    if (legal && !move_en_passant_leaves_king_safe(b, from)) continue;
+    if (stop) return true;
+    move_list_add(list, move_between(from, ep, move_flag_en_passant));
+  }
+  return false;
+}
+
+bool movegen_pawn_pushes_to(const board& b, move_list& list, int target, bool legal, bool stop) {
+  const int c = b.side_to_move;
+  const int step = pawn_step[c];
+  const int from = target - step;
+  if (b.cells[from] == pawn_code[c]) {
+    if (legal && attack_piece_pinned(b, c, from)) return false;
+    if (stop) return true;
+    movegen_add_pawn_move(list, from, target);
+    return false;
+  }
+  const int double_from = from - step;
+  if (b.cells[from] == piece_empty && (square_row(target) ^ rank_flip[c]) == fourth_rank_row &&
+      b.cells[double_from] == pawn_code[c]) {
+    if (legal && attack_piece_pinned(b, c, double_from)) return false;
+    if (stop) return true;
+    move_list_add(list, move_between(double_from, target));
+  }
+  return false;
+}
+
+void movegen_legal_evasions(const board& b, move_list& list, const checker_set& set) {
+  movegen_evasions(b, list, set, true, false);
+}
+
+void movegen_legal_list(const board& b, move_list& list) {
+  checker_set set;
+  attack_checkers(b, set);
+  if (set.count > 0) {
+    movegen_legal_evasions(b, list, set);
+    return;
+  }
+  movegen_pseudo_all(b, list);
+  keep_legal_moves<false>(b, list);  // fresh moves carry no values yet
+}
+
+void movegen_keep_legal(const board& b, move_list& list) { keep_legal_moves<true>(b, list); }
+
+bool attack_is_checkmate(const board& b) {
+  checker_set set;
+  attack_checkers(b, set);
+  if (set.count == 0) return false;
+  move_list scratch;
+  return !movegen_evasions(b, scratch, set, true, true);
+}
