@@ -5,7 +5,7 @@
 // tools/perft.cpp: move-path counts of a position.
 int tool_perft(int argc, char** argv);
 
-// tools/eval_command.cpp
+// tools/eval_command.cpp: the static evaluation of a position, and its speed.
 int tool_eval(int argc, char** argv);
 
 namespace {
@@ -14,7 +14,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: kolvar-tool COMMAND [ARGS]\n"
                "commands:\n"
-               "  perft [--divide] DEPTH [FEN]   count the legal move paths of DEPTH plies\n");
+               "  perft [--divide] DEPTH [FEN]   count the legal move paths of DEPTH plies\n"
+               "  eval FEN | --speed [ROUNDS]    static evaluation; evaluations per second\n");
   return 2;
 }
 
@@ -23,8 +24,8 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const char* command = argv[1];
-  if (std::strcmp(command, "eval") == 0) return tool_eval(argc, argv);
   (void)command;
   if (std::strcmp(command, "perft") == 0) return tool_perft(argc - 2, argv + 2);
+  if (std::strcmp(command, "eval") == 0) return tool_eval(argc - 2, argv + 2);
   return usage();
 }

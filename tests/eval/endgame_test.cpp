@@ -1,0 +1,239 @@
+// Endgame knowledge: the known draws over every placement of the bare
+// endings, king and pawn against king checked against a retrograde solver,
+// the draw tests of the recognised endings and the per-colour scale rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "eval/endgame.h"
+#include "eval/material.h"
+#include "eval/pawn.h"
+#include "eval_fixture.h"
+#include "kpk_solver.h"
+#include "position/attack.h"
+#include "position/make_move.h"
+#include "position/tables.h"
+
+namespace {
+
+class endgame_test : public testing::Test {
+ protected:
+  void TearDown() override { eval_reset_options(); }
+};
+
+std::string square_name(int index64) {
+  return {static_cast<char>('a' + index64 % 8), static_cast<char>('1' + index64 / 8)};
+}
+
+int cell_of(int index64) { return index64_to_square[index64]; }
+
+bool kings_apart(int a, int b) { return king_distance[cell_of(a) - cell_of(b) + delta_offset] > 1; }
+
+// A board with only the two kings (not next to each other), white to move.
+board kings_only(int white_king, int black_king) {
+  std::string rows[8];
+  for (auto& row : rows) row = "11111111";
+  rows[7 - white_king / 8][white_king % 8] = 'K';
+  rows[7 - black_king / 8][black_king % 8] = 'k';
+  std::string fen;
+  for (int r = 0; r < 8; ++r) fen += rows[r] + (r < 7 ? "/" : " w - - 0 1");
+  return eval_board(fen);
+}
+
+// Calls visit(board) for every legal placement of the men (piece codes)
+// besides the two kings, each side to move.
+template <typename Visit>
+void for_each_placement(const std::vector<int>& men, Visit visit) {
+  for (int wk = 0; wk < 64; ++wk) {
+    for (int bk = 0; bk < 64; ++bk) {
+      if (wk == bk || !kings_apart(wk, bk)) continue;
+      board b = kings_only(wk, bk);
+      auto place = [&](auto& self, std::size_t i) -> void {
+        if (i == men.size()) {
+          for (int side = 0; side < 2; ++side) {
+            b.side_to_move = side;
+            if (attack_opponent_king_safe(b)) visit(b);
+          }
+          return;
+        }
+        const int piece = men[i];
+        const int colour = piece_colour(piece);
+        for (int s = 0; s < 64; ++s) {
+          const int cell = cell_of(s);
+          if (b.cells[cell] != piece_empty) continue;
+          if (piece_is_pawn(piece) && square_on_last_rank[cell]) continue;
+          const int position = piece_is_pawn(piece) ? b.pawn_count[colour] : b.piece_count[colour];
+          board_place_piece(b, piece, position, cell, true);
+          self(self, i + 1);
+          board_remove_piece(b, cell, piece, true);
+        }
+      };
+      place(place, 0);
+    }
+  }
+}
+
+bool same_square_colour(int s, int t) { return (((s >> 4) ^ s) & 1) == (((t >> 4) ^ t) & 1); }
+
+TEST_F(endgame_test, bare_minor_endings_are_known_draws_everywhere) {
+  const std::vector<std::vector<int>> endings = {
+      {}, {white_bishop}, {black_bishop}, {white_knight}, {black_knight}};
+  for (const auto& men : endings) {
+    long placements = 0, draws = 0;
+    for_each_placement(men, [&](const board& b) {
+      ++placements;
+      draws += endgame_known_draw(b) ? 1 : 0;
+    });
+    EXPECT_EQ(draws, placements) << "men " << men.size() << (men.empty() ? 0 : men[0]);
+    EXPECT_GT(placements, 0);
+  }
+}
+
+TEST_F(endgame_test, bishops_against_bishop_by_square_colour) {
+  long same = 0, same_draws = 0, opposite_draws = 0;
+  for_each_placement({white_bishop, black_bishop}, [&](const board& b) {
+    const bool draw = endgame_known_draw(b);
+    if (same_square_colour(b.piece_list[0][1], b.piece_list[1][1])) {
+      ++same;
+      same_draws += draw;
+    } else {
+      opposite_draws += draw;
+    }
+  });
+  EXPECT_GT(same, 0);
+  EXPECT_EQ(same_draws, same);
+  EXPECT_EQ(opposite_draws, 0);
+}
+
+// Every king and pawn against king position the recogniser calls a draw is
+// a draw by the solver, for a white pawn and for its colour-flipped twin
+// with a black pawn.
+TEST_F(endgame_test, king_and_pawn_draws_agree_with_the_solver) {
+  const kpk_solver solver;
+  long draws = 0, solver_draws = 0, wrong = 0;
+  for (int wk = 0; wk < 64; ++wk) {
+    for (int bk = 0; bk < 64; ++bk) {
+      if (wk == bk || !kings_apart(wk, bk)) continue;
+      board white_pawn_board = kings_only(wk, bk);
+      board black_pawn_board = kings_only(bk ^ 56, wk ^ 56);
+      for (int pawn = 8; pawn < 56; ++pawn) {
+        if (pawn == wk || pawn == bk) continue;
+        board_place_piece(white_pawn_board, white_pawn, 0, cell_of(pawn), true);
+        board_place_piece(black_pawn_board, black_pawn, 0, cell_of(pawn ^ 56), true);
+        for (int white_to_move = 0; white_to_move < 2; ++white_to_move) {
+          if (!kpk_solver::legal(wk, pawn, bk, white_to_move)) continue;
+          const bool won = solver.won(wk, pawn, bk, white_to_move);
+          solver_draws += !won;
+          white_pawn_board.side_to_move = white_to_move ? colour_white : colour_black;
+          black_pawn_board.side_to_move = white_to_move ? colour_black : colour_white;
+          for (const board* b : {&white_pawn_board, &black_pawn_board}) {
+            if (!endgame_known_draw(*b)) continue;
+            if (b == &white_pawn_board) ++draws;
+            if (won && ++wrong <= 10) {
+              ADD_FAILURE() << "won but called a draw: white king " << square_name(wk)
+                            << ", pawn " << square_name(pawn) << ", black king "
+                            << square_name(bk) << (white_to_move ? ", white" : ", black")
+                            << " to move" << (b == &black_pawn_board ? " (flipped)" : "");
+            }
+          }
+        }
+        board_remove_piece(white_pawn_board, cell_of(pawn), white_pawn, true);
+        board_remove_piece(black_pawn_board, cell_of(pawn ^ 56), black_pawn, true);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // Of the 108788 drawn positions with a white pawn the rules name 14210.
+  EXPECT_GT(draws, solver_draws / 10);
+}
+
+TEST_F(endgame_test, rook_pawn_on_the_seventh_with_the_defender_on_c8) {
+  // The attacker promotes at once: no draw.
+  EXPECT_FALSE(endgame_known_draw(eval_board("2k5/P7/8/8/8/8/8/K7 w - - 0 1")));
+  // The defender to move reaches b7 or b8 in time unless the king stands
+  // on a6 or another square from which it wins.
+  EXPECT_TRUE(endgame_known_draw(eval_board("2k5/P7/8/8/8/8/8/K7 b - - 0 1")));
+  EXPECT_FALSE(endgame_known_draw(eval_board("2k5/P7/K7/8/8/8/8/8 b - - 0 1")));
+}
+
+TEST_F(endgame_test, king_and_pawn_cases) {
+  const struct {
+    const char* fen;
+    bool draw;
+  } rows[] = {
+      {"8/8/8/4k3/4P3/8/8/4K3 w - - 0 1", true},
+      {"8/8/8/4k3/4P3/8/8/4K3 b - - 0 1", true},
+      {"4k3/4P3/3K4/8/8/8/8/8 w - - 0 1", true},
+      {"4k3/4P3/3K4/8/8/8/8/8 b - - 0 1", false},
+      {"8/3k4/8/3KP3/8/8/8/8 w - - 0 1", true},
+      {"8/3k4/8/3KP3/8/8/8/8 b - - 0 1", false},
+      {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", false},
+      {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", false},
+      // The same with a black pawn, mirrored by rank.
+      {"8/8/8/8/3kp3/8/3K4/8 b - - 0 1", true},
+      {"8/8/8/8/3kp3/8/3K4/8 w - - 0 1", false},
+      // Rook pawn with the defender in the corner.
+      {"k7/8/8/P7/8/8/8/2K5 w - - 0 1", true},
+      {"7k/8/8/7P/8/8/8/2K5 b - - 0 1", true},
+  };
+  for (const auto& row : rows) EXPECT_EQ(endgame_known_draw(eval_board(row.fen)), row.draw) << row.fen;
+}
+
+TEST_F(endgame_test, known_draw_needs_few_men_and_a_recognised_ending) {
+  EXPECT_FALSE(endgame_known_draw(eval_board("4k3/8/8/8/8/8/8/1NB1K3 w - - 0 1")));  // KBNK
+  EXPECT_FALSE(endgame_known_draw(eval_board("4k3/8/8/8/8/8/8/RN2K3 w - - 0 1")));
+  EXPECT_FALSE(endgame_known_draw(eval_board("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")));
+  EXPECT_FALSE(endgame_known_draw(eval_board("4k3/8/8/8/8/8/8/1NNBK3 w - - 0 1")));  // 5 men
+  // A wrong-coloured bishop with the rook pawn is a draw, the right one not.
+  EXPECT_TRUE(endgame_known_draw(eval_board("6k1/8/7P/8/2B5/8/8/2K5 b - - 0 1")));
+  EXPECT_FALSE(endgame_known_draw(eval_board("1k6/8/P7/8/8/1B6/8/2K5 w - - 0 1")));
+  EXPECT_TRUE(endgame_known_draw(eval_board("4k3/8/8/8/1B5b/8/8/4K3 w - - 0 1")));
+  EXPECT_FALSE(endgame_known_draw(eval_board("4k3/8/8/8/1B4b1/8/8/4K3 w - - 0 1")));
+}
+
+struct scale_row {
+  const char* what;
+  const char* fen;
+  int white, black;  // factors after the rules, starting from the material entry's
+};
+
+void expect_scales(const scale_row& row) {
+  const board b = eval_board(row.fen);
+  material_entry material;
+  pawn_entry pawns;
+  material_compute_entry(b, material);
+  pawn_compute_entry(b, pawns);
+  int mul[2] = {material.scale[0], material.scale[1]};
+  endgame_scale_rules(b, material, pawns, mul);
+  EXPECT_EQ(mul[0], row.white) << row.what;
+  EXPECT_EQ(mul[1], row.black) << row.what;
+}
+
+TEST_F(endgame_test, scale_rules) {
+  const scale_row rows[] = {
+      {"rook pawn, no bishop", "k7/8/8/P7/8/8/8/2K5 w - - 0 1", 0, 2},
+      {"h-pawn, no bishop", "7k/8/8/7P/8/8/8/2K5 w - - 0 1", 0, 2},
+      {"wrong bishop", "6k1/8/7P/8/2B5/8/8/2K5 b - - 0 1", 0, 2},
+      {"right bishop", "1k6/8/P7/8/8/1B6/8/2K5 w - - 0 1", 16, 2},
+      {"black rook pawn, no bishop", "2k5/8/8/8/p7/8/8/K7 w - - 0 1", 2, 0},
+      {"defending rook on the far side", "3k4/8/4K3/3P4/8/8/7r/R7 w - - 0 1", 1, 1},
+      {"defending rook on the near side", "3k4/8/4K3/3P4/8/8/r7/R7 w - - 0 1", 16, 2},
+      {"rook behind the seventh-rank pawn", "2R5/2P3k1/8/2K5/8/8/8/2r5 w - - 0 1", 1, 1},
+      {"checking distance too short", "2R5/2P3k1/8/2K5/2r5/8/8/8 w - - 0 1", 16, 2},
+      {"king too near its pawn", "2R5/2P3k1/1K6/8/8/8/8/2r5 w - - 0 1", 16, 2},
+      {"knight pawn in the corner", "1k6/P7/8/8/8/2N5/8/2K5 b - - 0 1", 1, 1},
+      {"knight covers the path", "4k3/8/2n5/8/3P4/8/8/4K3 w - - 0 1", 1, 1},
+      {"knight far away", "4k3/8/8/8/3P4/8/8/n3K3 w - - 0 1", 8, 0},
+      {"rook too slow, white to move", "8/8/8/8/1p6/1k6/8/3R3K w - - 0 1", 16, 8},
+      {"rook too slow, black to move", "8/8/8/8/1p6/1k6/8/3R3K b - - 0 1", 1, 1},
+      {"knight and pawn blockaded", "r7/8/4k3/8/4P3/8/8/1N2K3 w - - 0 1", 1, 2},
+      {"defending king in front of the pawns", "3k4/8/8/3P4/3P4/8/8/n2K4 w - - 0 1", 1, 0},
+      {"opposite bishops holding the path", "5b1k/8/8/3P4/2B5/8/8/3K4 w - - 0 1", 1, 1},
+      {"bishops of one colour", "5b1k/8/8/3P4/8/4B3/8/3K4 w - - 0 1", 4, 0},
+      {"queen against the a7 pawn, pawn side to move", "8/8/8/3Q4/8/8/pk6/7K b - - 0 1", 1, 1},
+      {"queen king close", "8/8/8/3Q4/2K5/8/pk6/8 b - - 0 1", 16, 16},
+  };
+  for (const scale_row& row : rows) expect_scales(row);
+}
+
+}  // namespace

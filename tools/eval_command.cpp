@@ -1,0 +1,142 @@
+// The developer tool's "eval" command. "eval FEN" prints the terms of the
+// static evaluation of one position and, as its last line, the evaluation
+// from the side to move's point of view with the default options.
+// "eval --speed [ROUNDS]" measures evaluations per second over every
+// position one and two plies from a fixed list.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/eval.h"
+#include "eval/psq.h"
+#include "frontend/engine.h"
+#include "frontend/options.h"
+#include "position/board.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/see.h"
+
+namespace {
+
+// The engine's start-up and the evaluation's share of the lazy set-up and
+// of a search start, for the game position.
+void eval_setup(const char* fen) {
+  engine_startup_init();
+  board_from_fen(game_board, fen);
+  pawn_weights_load();
+  pawn_cache_allocate();
+  material_weights_load();
+  material_cache_allocate();
+  eval_pst_build();
+  eval_apply_options();
+  see_init_values();
+}
+
+void print_pair(const char* name, int64_t opening, int64_t endgame) {
+  std::printf("%-10s %8lld %8lld\n", name, static_cast<long long>(opening),
+              static_cast<long long>(endgame));
+}
+
+int eval_one(const char* fen) {
+  eval_setup(fen);
+  const board& b = game_board;
+  const material_entry material = material_cache_probe(b);
+  const pawn_entry pawns = pawn_cache_probe(b);
+  int mul[2] = {material.scale[0], material.scale[1]};
+  endgame_scale_rules(b, material, pawns, mul);
+  std::printf("%-10s %8s %8s  (white's view)\n", "term", "opening", "endgame");
+  print_pair("psq", b.pst_opening, b.pst_endgame);
+  print_pair("material", material.opening, material.endgame);
+  print_pair("pawns", pawns.opening, pawns.endgame);
+  int64_t op = 0, eg = 0;
+  eval_piece_activity(b, material, pawns, op, eg);
+  print_pair("activity", op, eg);
+  op = 0;
+  eval_king_danger(b, material, op);
+  print_pair("king", op, 0);
+  op = eg = 0;
+  eval_passed_pawns(b, pawns, op, eg);
+  print_pair("passed", op, eg);
+  op = eg = 0;
+  eval_trap_patterns(b, op, eg);
+  print_pair("traps", op, eg);
+  std::printf("phase %d, scale %d %d (after the endgame rules %d %d), known draw %s\n",
+              material.phase, material.scale[0], material.scale[1],
+              std::min<int>(mul[0], material.scale[0]), std::min<int>(mul[1], material.scale[1]),
+              endgame_known_draw(b) ? "yes" : "no");
+  std::printf("%d\n", eval_position(b));
+  return 0;
+}
+
+constexpr const char* speed_positions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "r1b1k2r/p4ppp/1pn1p3/2pq4/3P2n1/1P1Q1NP1/P3PPBP/RN3RK1 b kq - 1 11",
+    "rn1q1rk1/p3np1p/2ppp3/6p1/3P4/5P2/P4N1P/RBB1QR1K w - - 0 17",
+    "2rk1b2/1p1q1p2/3Pr3/PN6/3n2b1/6P1/4B3/R3K3 b - - 3 30",
+    "3k1r2/5Rpp/2p5/8/1P6/r3P2P/4KN2/5B2 w - - 1 32",
+    "2b5/6p1/1p2p3/N1p2p2/6k1/8/8/6K1 w - - 0 35",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "8/7r/1k6/3p2p1/3n1p1p/2K2P2/4P3/8 w - - 2 31",
+};
+
+// Plays every move and every reply from each listed position, evaluating
+// each position reached when `evaluate` is set; returns the positions seen.
+long walk(bool evaluate, long& checksum) {
+  long positions = 0;
+  for (const char* fen : speed_positions) {
+    board b;
+    board_from_fen(b, fen);
+    move_list moves;
+    movegen_legal_list(b, moves);
+    for (int i = 0; i < moves.count; ++i) {
+      take_back_record record;
+      move_play(b, record, moves.moves[i]);
+      move_list replies;
+      movegen_legal_list(b, replies);
+      for (int j = 0; j < replies.count; ++j) {
+        take_back_record reply;
+        move_play(b, reply, replies.moves[j]);
+        if (evaluate) checksum += eval_position(b);
+        ++positions;
+        move_take_back(b, reply, replies.moves[j]);
+      }
+      move_take_back(b, record, moves.moves[i]);
+    }
+  }
+  return positions;
+}
+
+double seconds_of(bool evaluate, int rounds, long& positions, long& checksum) {
+  const auto begin = std::chrono::steady_clock::now();
+  for (int r = 0; r < rounds; ++r) positions = walk(evaluate, checksum);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+int eval_speed(int rounds) {
+  eval_setup(speed_positions[0]);
+  long positions = 0, checksum = 0;
+  const double with = seconds_of(true, rounds, positions, checksum);
+  const double without = seconds_of(false, rounds, positions, checksum);
+  const double evaluations = static_cast<double>(positions) * rounds;
+  std::printf("positions %ld, rounds %d, checksum %ld\n", positions, rounds, checksum);
+  std::printf("walk %.3f s, walk and evaluation %.3f s\n", without, with);
+  std::printf("%.0f evaluations per second\n", evaluations / (with - without));
+  return 0;
+}
+
+}  // namespace
+
+// The arguments after the command word.
+int tool_eval(int argc, char** argv) {
+  if (argc >= 1 && std::strcmp(argv[0], "--speed") == 0) {
+    return eval_speed(argc >= 2 ? std::atoi(argv[1]) : 20);
+  }
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: kolvar-tool eval FEN | eval --speed [ROUNDS]\n");
+    return 2;
+  }
+  return eval_one(argv[0]);
+}
