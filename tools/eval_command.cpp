@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "eval/eval.h"
-#include "eval/psq.h"
 #include "frontend/engine.h"
 #include "frontend/options.h"
 #include "position/board.h"
@@ -21,15 +20,10 @@ namespace {
 
 // The engine's start-up and the evaluation's share of the lazy set-up and
 // of a search start, for the game position.
-void eval_setup(const char* fen) {
+void tool_setup(const char* fen) {
   engine_startup_init();
   board_from_fen(game_board, fen);
-  pawn_weights_load();
-  pawn_cache_allocate();
-  material_weights_load();
-  material_cache_allocate();
-  eval_pst_build();
-  eval_apply_options();
+  eval_setup();
   see_init_values();
 }
 
@@ -39,7 +33,7 @@ void print_pair(const char* name, int64_t opening, int64_t endgame) {
 }
 
 int eval_one(const char* fen) {
-  eval_setup(fen);
+  tool_setup(fen);
   const board& b = game_board;
   const material_entry material = material_cache_probe(b);
   const pawn_entry pawns = pawn_cache_probe(b);
@@ -116,7 +110,7 @@ double seconds_of(bool evaluate, int rounds, long& positions, long& checksum) {
 }
 
 int eval_speed(int rounds) {
-  eval_setup(speed_positions[0]);
+  tool_setup(speed_positions[0]);
   long positions = 0, checksum = 0;
   const double with = seconds_of(true, rounds, positions, checksum);
   const double without = seconds_of(false, rounds, positions, checksum);

@@ -5,6 +5,7 @@
 
 #include "eval/material.h"
 #include "eval/pawn.h"
+#include "eval/psq.h"
 #include "frontend/options.h"
 #include "position/board.h"
 #include "position/tables.h"
@@ -70,4 +71,13 @@ void eval_apply_options() {
     eval_king_attack_units[piece_codes12[6 + colour]] = 2;  // rook
     eval_king_attack_units[piece_codes12[8 + colour]] = 4;  // queen
   }
+}
+
+void eval_setup() {
+  pawn_weights_load();
+  pawn_cache_allocate();
+  material_weights_load();
+  material_cache_allocate();
+  eval_pst_build();
+  eval_apply_options();
 }

@@ -2,7 +2,8 @@
 // evaluation terms read: the eval_weights record, the percent weight
 // mapping, the passed-pawn rank factors, the contempt pair, the mobility and
 // king-attack tables, and the loaders that fill them (material_weights_load,
-// pawn_weights_load, eval_apply_options; eval_pst_build lives in psq.h).
+// pawn_weights_load, eval_apply_options, and eval_setup calling them all in
+// the set-up order; eval_pst_build lives in psq.h).
 // Products of option values are formed in 64 bits and stored saturated, so
 // out-of-range option values give large weights instead of wrapping.
 #pragma once
@@ -73,3 +74,7 @@ void pawn_weights_load();
 // Per-search settings: the piece-term weights, the contempt pair for the
 // game position's side to move, the mobility and king-attack tables.
 void eval_apply_options();
+// The evaluation's share of the engine's one-time set-up, in its order:
+// pawn weights and cache, material weights and cache, piece-square table,
+// per-search settings. The caches must not exist yet (release them first).
+void eval_setup();

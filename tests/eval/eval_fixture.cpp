@@ -20,12 +20,7 @@ namespace {
 void run_loaders() {
   material_cache_release();
   pawn_cache_release();
-  pawn_weights_load();
-  pawn_cache_allocate();
-  material_weights_load();
-  material_cache_allocate();
-  eval_pst_build();
-  eval_apply_options();
+  eval_setup();
   see_init_values();
 }
 

@@ -9,6 +9,7 @@
 
 #include "eval/eval.h"
 #include "eval_fixture.h"
+#include "support/engine_process.h"
 #include "position/make_move.h"
 
 namespace {
@@ -180,6 +181,18 @@ TEST_F(eval_test, results_do_not_depend_on_the_caches) {
   EXPECT_EQ(warm, first);
   EXPECT_GT(pawn_cache.read_hit, 0u);
   EXPECT_GT(material_cache.write_collision, 0u);  // the small cache really was reused
+}
+
+// The developer tool's last line is the evaluation at default options.
+TEST_F(eval_test, tool_prints_the_evaluation_last) {
+  const char* fens[] = {start, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+                        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"};
+  for (const char* fen : fens) {
+    engine_process tool(KOLVAR_TOOL_PATH, {"eval", fen});
+    ASSERT_EQ(tool.wait_exit(10000), 0) << fen;
+    ASSERT_FALSE(tool.lines().empty()) << fen;
+    EXPECT_EQ(tool.lines().back(), std::to_string(eval_fen(fen))) << fen;
+  }
 }
 
 }  // namespace
