@@ -1,0 +1,244 @@
+#include "search/node.h"
+
+#include "eval/endgame.h"
+#include "eval/eval.h"
+#include "position/attack.h"
+#include "position/keys.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/see.h"
+#include "position/tables.h"
+#include "search/history.h"
+#include "search/picker.h"
+#include "search/quiesce.h"
+#include "search/records.h"
+#include "search/rules.h"
+#include "search/tt.h"
+#include "search/verify.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+constexpr int futility_margin_last_ply = 100;
+constexpr int futility_none = 30000;
+
+// What a null move changes, to put it back.
+struct null_move_record {
+  int32_t ep_square;
+  int32_t halfmove_clock;
+  int32_t last_capture_square;
+  uint64_t key;
+};
+
+// Passes the turn with a few field changes: castling rights, pawn and
+// material keys and piece-square sums stay as they are.
+void null_move_play(board& b, null_move_record& saved) {
+  saved = {b.ep_square, b.halfmove_clock, b.last_capture_square, b.key};
+  b.key_stack[b.key_count++] = b.key;
+  b.key ^= board_key_table[key_turn_index];
+  b.side_to_move ^= 1;
+  if (b.ep_square != 0) {
+    b.key ^= board_ep_key(b.ep_square);
+    b.ep_square = 0;
+  }
+  b.halfmove_clock = 0;
+  b.last_capture_square = 0;
+}
+
+void null_move_take_back(board& b, const null_move_record& saved) {
+  --b.key_count;
+  b.side_to_move ^= 1;
+  b.ep_square = saved.ep_square;
+  b.halfmove_clock = saved.halfmove_clock;
+  b.last_capture_square = saved.last_capture_square;
+  b.key = saved.key;
+}
+
+int relative_row(int square, int colour) { return square_row(square) ^ rank_flip[colour]; }
+
+// The extensions of a move at a node: a single reply, a winning recapture
+// or a safe pawn push to the seventh rank at PV nodes, a check.
+bool move_extended(board& b, move m, bool single_reply, bool pv_node) {
+  if (single_reply) return true;
+  if (pv_node) {
+    const int from = index64_to_square[move_from64(m)];
+    const int to = index64_to_square[move_to64(m)];
+    if (to == b.last_capture_square && see_move_value(b, m) > 0) return true;
+    if (piece_is_pawn(b.cells[from]) && relative_row(to, b.side_to_move) == 10 &&
+        see_move_value(b, m) >= 0)
+      return true;
+  }
+  return move_gives_check(b, m);
+}
+
+// Moves futility pruning may skip: quiet or castling, no promotion, no
+// pawn push to the seventh or eighth rank.
+bool futility_candidate(const board& b, move m) {
+  if (!order_move_is_quiet(m, b)) return false;
+  const int from = index64_to_square[move_from64(m)];
+  const int to = index64_to_square[move_to64(m)];
+  return !(piece_is_pawn(b.cells[from]) && relative_row(to, b.side_to_move) >= 10);
+}
+
+// Killers and history learn from a quiet best move; on a cut-off the quiet
+// moves searched before it count as failed tries. `quiet` lists the quiet
+// moves searched, the best move last.
+void learn_from_best(const board& b, move best_move, int depth, int height, bool cut_off,
+                     const move* quiet, int quiet_count) {
+  order_killer_record(best_move, height);
+  const int index = history_index(best_move, b);
+  history_add_success(index, depth);
+  if (!cut_off) return;
+  for (int i = 0; i + 1 < quiet_count; ++i) {
+    const int tried = history_index(quiet[i], b);
+    if (++history_total[tried] > history_limit - 1) history_count_fail(quiet[i], b, true, tried);
+  }
+  ++history_hit[index];
+  if (++history_total[index] > history_limit - 1) history_count_fail(best_move, b, true, index);
+}
+
+}  // namespace
+
+int search_node(board& b, int alpha, int beta, int depth, int height, move* pv, int type) {
+  if (depth <= 0) return search_quiesce(b, alpha, beta, 0, height, pv);
+
+  search_count_node(height);
+  pv[0] = move_none;
+
+  if (search_rule_draw(b, false)) return eval_draw_value(b);
+  if (endgame_known_draw(b)) return eval_draw_value(b);
+  int value;
+  if (search_mate_bounds(b, height, alpha, beta, value)) return value;
+  const int alpha0 = alpha;
+
+  move hash_move;
+  if (tt_probe_node(b, alpha, beta, depth, height, type, &hash_move, &value)) return value;
+
+  if (search_settings.egtb && (beta != alpha + 1 || depth >= search_settings.egtb_depth) &&
+      tb_probe_position(b, &value)) {
+    ++search_stats.tb_hits;
+    tt_store(b.key, move_none, depth, value, value);
+    return score_from_tt(value, height);
+  }
+
+  if (height >= search_max_height) return eval_position(b);
+
+  checker_set checkers;
+  attack_checkers(b, checkers);
+  const bool in_check = checkers.count > 0;
+  int best = score_none;
+  move best_move = move_none;
+  move child[pv_capacity];
+  move quiet[256];  // quiet moves searched, in order
+  int quiet_count = 0;
+
+  const int reduction = search_settings.null_reduction;
+  if (depth >= 2 && type != node_pv && search_settings.null_move && !in_check &&
+      beta >= -mate_threshold && beta <= mate_threshold && b.piece_count[b.side_to_move] >= 2 &&
+      (!search_settings.null_fail_high_only || depth <= reduction + 1 || eval_position(b) >= beta)) {
+    null_move_record saved;
+    null_move_play(b, saved);
+    const int v = -search_node(b, -beta, -beta + 1, depth - reduction - 1, height + 1, child, -type);
+    null_move_take_back(b, saved);
+    const int vr = search_settings.verification_reduction;
+    if (depth > vr && search_settings.verification && v >= beta &&
+        (!search_settings.verification_endgame_only || search_few_pieces(b))) {
+      move verified;
+      const int w = search_verify(b, alpha, beta, depth - vr, height, child, node_cut, hash_move,
+                                  &verified);
+      if (w >= beta) {
+        best = w;
+        best_move = verified;
+        quiet[0] = verified;
+        quiet_count = 1;
+        search_pv_copy(pv, child);
+        goto learn;
+      }
+    } else if (v >= beta) {
+      // A null-move fail-high never claims a mate.
+      best = v > mate_threshold ? mate_threshold : v;
+      goto store;
+    }
+  }
+
+  if (type == node_pv && depth >= 3 && hash_move == move_none) {
+    const int v = search_node(b, alpha, beta, depth - 2, height, child, node_pv);
+    if (v <= alpha) search_node(b, -score_mate, beta, depth - 2, height, child, node_pv);
+    hash_move = child[0];
+  }
+
+  {
+    move_picker picker;
+    bool single_reply = false;
+    if (in_check)
+      single_reply = order_picker_init_given(picker, b, checkers, hash_move, height) == 1;
+    else
+      order_picker_init_full(picker, b, checkers, hash_move, height);
+
+    bool any_move = false;
+    int searched = 0;
+    int futility = futility_none;
+    take_back_record record;
+    for (move m; (m = order_pick_next(picker)) != move_none;) {
+      any_move = true;
+      const int move_value = picker.value;
+      const bool extended = move_extended(b, m, single_reply, type == node_pv);
+      int new_depth = extended ? depth : depth - 1;
+      bool reduced = false;
+      if (depth >= 3 && search_settings.history_pruning && type != node_pv && !in_check &&
+          searched >= 3 && !extended && move_value < search_settings.history_threshold) {
+        --new_depth;
+        reduced = true;
+      }
+      if (type != node_pv && !in_check && !extended && futility_candidate(b, m) &&
+          (depth == 1 || (depth == 2 && search_settings.extended_futility))) {
+        if (futility == futility_none)
+          futility = eval_position(b) + (depth == 1 ? futility_margin_last_ply
+                                                    : search_settings.extended_futility_margin);
+        if (futility <= alpha) {
+          if (futility > best) {
+            best = futility;
+            pv[0] = move_none;
+          }
+          continue;
+        }
+      }
+
+      move_play(b, record, m);
+      int t;
+      if (type != node_pv || searched == 0) {
+        t = -search_node(b, -beta, -alpha, new_depth, height + 1, child, -type);
+      } else {
+        t = -search_node(b, -alpha - 1, -alpha, new_depth, height + 1, child, node_cut);
+        if (t > alpha) t = -search_node(b, -beta, -alpha, new_depth, height + 1, child, node_pv);
+      }
+      if (reduced && t >= beta)
+        t = -search_node(b, -beta, -alpha, new_depth + 1, height + 1, child, -type);
+      move_take_back(b, record, m);
+
+      ++searched;
+      if (order_move_is_quiet(m, b)) quiet[quiet_count++] = m;
+      if (t > best) {
+        best = t;
+        search_pv_prepend(pv, child, m);
+        if (t > alpha) {
+          best_move = m;
+          if (t >= beta) break;
+          alpha = t;
+        }
+      }
+      if (type == node_cut) type = node_all;
+    }
+
+    if (!any_move) return in_check ? height - score_mate : eval_draw_value(b);
+  }
+
+learn:
+  if (best_move != move_none && order_move_is_quiet(best_move, b))
+    learn_from_best(b, best_move, depth, height, best >= beta, quiet, quiet_count);
+
+store:
+  tt_store(b.key, best_move, depth, best > alpha0 ? score_to_tt(best, height) : tt_no_lower,
+           best < beta ? score_to_tt(best, height) : tt_no_upper);
+  return best;
+}
