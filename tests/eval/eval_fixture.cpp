@@ -6,7 +6,6 @@
 #include <random>
 
 #include "eval/eval.h"
-#include "eval/psq.h"
 #include "frontend/options.h"
 #include "position/attack.h"
 #include "position/keys.h"
