@@ -11,3 +11,7 @@ void engine_set_start_position();
 void engine_ensure_ready();
 // Rebuilds what depends on the option `name` once the set-up is done.
 void option_changes_apply(const char* name);
+
+// Called with the name of each set-up or rebuild step as it runs (tests
+// trace the steps through it); null by default.
+extern void (*engine_setup_observer)(const char* step);
