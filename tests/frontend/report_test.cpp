@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,16 @@ TEST_F(Reports, ProgressLineComesOncePerSecondAtMost) {
   search_stats.nodes = 3000000;
   std::vector<std::string> lines = capture_stdout_lines(report_progress);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind("info time 15", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find(" nodes 3000000 nps 2"), std::string::npos) << lines[0];
+  double time = 0, nps = 0, load = 0;
+  long long nodes = 0, tb_hits = -1;
+  ASSERT_EQ(std::sscanf(lines[0].c_str(), "info time %lf nodes %lld nps %lf tbhits %lld cpuload %lf", &time,
+                        &nodes, &nps, &tb_hits, &load),
+            5)
+      << lines[0];
+  EXPECT_NEAR(time, 1500, 50);
+  EXPECT_EQ(nodes, 3000000);
+  EXPECT_NEAR(nps, 2000000, 70000);
+  EXPECT_EQ(tb_hits, 0);
   EXPECT_EQ(lines[1].rfind("info hashfull ", 0), 0u);
   EXPECT_TRUE(capture_stdout_lines(report_progress).empty());
 }
