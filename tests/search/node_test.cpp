@@ -80,7 +80,7 @@ TEST_F(Node, DrawByRule) {
       {10, 10, 2, false, false},  // two plies back never counts
       {10, 10, 5, false, false},  // odd distances are not compared
       {50, 5, 4, false, true},
-      {50, 5, 6, false, false},   // below the bottom of the key stack
+      {50, 5, 6, false, false},   // would lie below the bottom of the key stack
       {50, 3, 0, false, false},
       {99, 10, 0, false, false},
       {100, 10, 4, false, true},  // the fifty-move rule, not mated
@@ -94,7 +94,7 @@ TEST_F(Node, DrawByRule) {
     b.halfmove_clock = r.clock;
     b.key_count = r.key_count;
     for (int i = 0; i < r.key_count; ++i) b.key_stack[i] = b.key ^ (i + 1);
-    if (r.repeated_at) b.key_stack[r.key_count - r.repeated_at] = b.key;
+    if (r.repeated_at && r.repeated_at <= r.key_count) b.key_stack[r.key_count - r.repeated_at] = b.key;
     // The field just below the stack holds the key too: a look-back that
     // ran below the bottom would find it.
     b.material_key = b.key;

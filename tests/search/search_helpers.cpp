@@ -18,6 +18,7 @@
 void search_test_reset() {
   static bool started = false;
   if (!started) {
+    tt_release();  // start-up forgets any table an earlier test left
     engine_startup_init();
     started = true;
   }
