@@ -196,10 +196,7 @@ int search_node(board& b, int alpha, int beta, int depth, int height, move* pv, 
           futility = eval_position(b) + (depth == 1 ? futility_margin_last_ply
                                                     : search_settings.extended_futility_margin);
         if (futility <= alpha) {
-          if (futility > best) {
-            best = futility;
-            pv[0] = move_none;
-          }
+          search_note_pruned(futility, best, pv);
           continue;
         }
       }

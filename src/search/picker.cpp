@@ -177,11 +177,7 @@ bool order_run_next_stage(move_picker& p) {
 
 int order_picker_init_given(move_picker& p, board& b, const checker_set& checkers,
                             move hash_move, int height) {
-  p.hash_move = hash_move;
-  p.killer1 = order_killers[height][0];
-  p.killer2 = order_killers[height][1];
-  p.position = &b;
-  p.checkers = &checkers;
+  order_picker_init_node(p, b, checkers, hash_move, height);
   movegen_legal_evasions(b, p.current, checkers);
   order_score_list(p.current, hash_move, b, height);
   order_sort_list(p.current);

@@ -48,15 +48,22 @@ struct move_picker {
   move_list postponed;
 };
 
-// Full-width node not in check: hash move, good captures, killers of the
-// height, quiet moves, postponed moves.
-inline void order_picker_init_full(move_picker& p, board& b, const checker_set& checkers,
+// What every full-width picker starts from: the node's board and checkers,
+// its hash move and the killers of its height.
+inline void order_picker_init_node(move_picker& p, board& b, const checker_set& checkers,
                                    move hash_move, int height) {
   p.hash_move = hash_move;
   p.killer1 = order_killers[height][0];
   p.killer2 = order_killers[height][1];
   p.position = &b;
   p.checkers = &checkers;
+}
+
+// Full-width node not in check: hash move, good captures, killers of the
+// height, quiet moves, postponed moves.
+inline void order_picker_init_full(move_picker& p, board& b, const checker_set& checkers,
+                                   move hash_move, int height) {
+  order_picker_init_node(p, b, checkers, hash_move, height);
   p.stage_index = stage_start_full;
   p.list_pos = 0;
   p.current.count = 0;

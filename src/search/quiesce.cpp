@@ -92,10 +92,7 @@ int search_quiesce(board& b, int alpha, int beta, int depth, int height, move* p
       if (victim == piece_empty && move_kind(m) == move_kind_en_passant)
         optimistic += en_passant_victim;
       if (optimistic <= alpha) {
-        if (optimistic > best) {
-          best = optimistic;
-          pv[0] = move_none;
-        }
+        search_note_pruned(optimistic, best, pv);
         continue;
       }
     }

@@ -57,6 +57,15 @@ inline bool search_mate_bounds(board& b, int height, int& alpha, int& beta, int&
 // queen (pawns not counted).
 inline bool search_few_pieces(const board& b) { return b.piece_count[b.side_to_move] <= 2; }
 
+// A move skipped by pruning with an optimistic value that stays at or below
+// alpha: the value still raises the best, and the node's line is then empty.
+inline void search_note_pruned(int optimistic, int& best, move* pv) {
+  if (optimistic > best) {
+    best = optimistic;
+    pv[0] = move_none;
+  }
+}
+
 // Copies a line up to and including its 0.
 inline void search_pv_copy(move* pv, const move* line) {
   int i = 0;
