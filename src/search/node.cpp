@@ -102,13 +102,8 @@ void learn_from_best(const board& b, move best_move, int depth, int height, bool
 int search_node(board& b, int alpha, int beta, int depth, int height, move* pv, int type) {
   if (depth <= 0) return search_quiesce(b, alpha, beta, 0, height, pv);
 
-  search_count_node(height);
-  pv[0] = move_none;
-
-  if (search_rule_draw(b, false)) return eval_draw_value(b);
-  if (endgame_known_draw(b)) return eval_draw_value(b);
   int value;
-  if (search_mate_bounds(b, height, alpha, beta, value)) return value;
+  if (search_node_opening(b, height, alpha, beta, pv, value)) return value;
   const int alpha0 = alpha;
 
   move hash_move;

@@ -50,13 +50,8 @@ bool search_delta_exempt(move m, const board& b) {
 }
 
 int search_quiesce(board& b, int alpha, int beta, int depth, int height, move* pv) {
-  search_count_node(height);
-  pv[0] = move_none;
-
-  if (search_rule_draw(b, false)) return eval_draw_value(b);
-  if (endgame_known_draw(b)) return eval_draw_value(b);
   int value;
-  if (search_mate_bounds(b, height, alpha, beta, value)) return value;
+  if (search_node_opening(b, height, alpha, beta, pv, value)) return value;
 
   checker_set checkers;
   attack_checkers(b, checkers);

@@ -1,9 +1,12 @@
 // Node rules shared by the full-width, verification and quiescence
-// searches: the draw by rule (search_rule_draw), the mate-distance bounds,
-// the endgame test of the verification (search_few_pieces) and the
-// principal-variation prepend.
+// searches: the draw by rule (search_rule_draw), the mate-distance bounds
+// and the node opening built from them, the endgame test of the
+// verification (search_few_pieces), the pruned-move rule and the
+// principal-variation copy and prepend.
 #pragma once
 
+#include "eval/endgame.h"
+#include "eval/eval.h"
 #include "position/board.h"
 #include "position/movegen.h"
 #include "position/types.h"
@@ -51,6 +54,20 @@ inline bool search_mate_bounds(board& b, int height, int& alpha, int& beta, int&
     beta = upper;
   }
   return false;
+}
+
+// The opening of every full-width and quiescence node: count it, empty its
+// line, then the draws by rule and by knowledge and the mate-distance
+// bounds. True, with the node's value, when the node ends there.
+inline bool search_node_opening(board& b, int height, int& alpha, int& beta, move* pv,
+                                int& value) {
+  search_count_node(height);
+  pv[0] = move_none;
+  if (search_rule_draw(b, false) || endgame_known_draw(b)) {
+    value = eval_draw_value(b);
+    return true;
+  }
+  return search_mate_bounds(b, height, alpha, beta, value);
 }
 
 // The side to move has its king and at most one knight, bishop, rook or
