@@ -143,7 +143,9 @@ bool order_run_next_stage(move_picker& p) {
       p.state = serve_capture;
       break;
     case stage_postponed:
-      order_list_copy(p.current, p.postponed);
+      // Only the moves: the capture stage never gives postponed moves values.
+      p.current.count = p.postponed.count;
+      for (int i = 0; i < p.postponed.count; ++i) p.current.moves[i] = p.postponed.moves[i];
       p.state = serve_postponed;
       break;
     case stage_killers:
