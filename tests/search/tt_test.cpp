@@ -30,6 +30,7 @@ probed probe(uint64_t key) {
 // A 4 MB table (2^18 entries), wiped, at date 1 as at the start of a search.
 class Table : public testing::Test {
  protected:
+  static void SetUpTestSuite() { engine_startup_init(); }
   void SetUp() override {
     option_load_defaults();
     option_assign("Hash", "4");
@@ -257,11 +258,6 @@ TEST(MateScores, ShiftRoundTrips) {
 }
 
 TEST_F(Table, PrincipalVariationIsSeededLastPositionFirst) {
-  engine_startup_init();
-  option_assign("Hash", "4");
-  tt_release();
-  tt_allocate();
-  tt_advance_generation();
   board b;
   board_from_fen(b, start_position_fen);
   board before = b;
