@@ -178,15 +178,19 @@ TEST(Fen, IllegalPositionsAreFatal) {
       "4k3/3P4/8/8/8/8/8/4K3 w - - 0 1",                   // ... by a pawn
       "4k3/8/5N2/8/8/8/8/4K3 w - - 0 1",                   // ... by a knight
       "8/8/8/8/8/8/3k4/4K3 b - - 0 1",                     // kings side by side
+      "4r2k/8/8/8/8/3n1n2/8/4K3 w - - 0 1",                // three men check white
+      "7k/8/8/3p1p2/4K3/8/8/4r3 w - - 0 1",                // ... two of them pawns
   };
   for (const char* fen : cases) expect_fatal(fen, "board_init_list(): illegal position\n");
 }
 
-// The near misses of the illegal cases: a blocked attack, a rook letter
-// whose rook stands there, sixteen men.
+// The near misses of the illegal cases: a blocked attack, two checkers (the
+// third one blocked), a rook letter whose rook stands there, sixteen men.
 TEST(Fen, NearMissesAreAccepted) {
   const board blocked = board_from("4k3/8/8/8/8/8/4N3/4RK2 w - - 0 1");
   expect_board_consistent(blocked, "blocked rook");
+  expect_board_consistent(board_from("7k/8/8/3p1p2/4K3/8/8/8 w - - 0 1"), "two checking pawns");
+  expect_board_consistent(board_from("4r2k/8/8/8/4N3/3n1n2/8/4K3 w - - 0 1"), "third check blocked");
   EXPECT_EQ(board_from("4k3/8/8/8/8/8/8/R3K3 w A - 0 1").castle_rights, 2);
   const board sixteen = board_from("4k3/8/8/8/1NNNNNNN/8/PPPPPPPP/4K3 w - - 0 1");
   EXPECT_EQ(sixteen.piece_count[0] + sixteen.pawn_count[0], 16);

@@ -229,6 +229,27 @@ move parse_move(const board& b, const std::string& text) {
   return m;
 }
 
+std::string moves_text(const move* moves, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    char buffer[6];
+    move_format(moves[i], buffer, sizeof buffer);
+    if (i) text += ' ';
+    text += buffer;
+  }
+  return text;
+}
+
+std::string moves_text(const std::vector<move>& moves) {
+  return moves_text(moves.data(), static_cast<int>(moves.size()));
+}
+
+int square_at(const char* text) {
+  const int square = square_parse(text);
+  EXPECT_NE(square, 0) << "unreadable square " << text;
+  return square;
+}
+
 scoped_random_psq::scoped_random_psq(uint32_t seed) {
   uint32_t state = seed;
   for (auto& row : eval_psq_table) {

@@ -26,6 +26,11 @@ std::vector<move> legal_moves(const board& b);
 
 // The move code for UCI text on `b`; fails the test when it is unreadable.
 move parse_move(const board& b, const std::string& text);
+// The UCI texts of moves, separated by blanks ("" for none).
+std::string moves_text(const move* moves, int count);
+std::string moves_text(const std::vector<move>& moves);
+// The cell of a square text such as "e4".
+int square_at(const char* text);
 
 // Fills eval_psq_table with fixed pseudo-random values for its lifetime.
 class scoped_random_psq {
