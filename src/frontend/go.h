@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "position/movelist.h"
+
 struct search_limits_record {
+  move_list root_moves;   // the "searchmoves", or every legal move
   uint8_t no_stop;        // the search must not end on its own stop rules ("infinite", "ponder")
   uint8_t infinite;       // the go said "infinite": no book
   uint8_t depth_limited;

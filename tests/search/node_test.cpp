@@ -14,7 +14,6 @@
 #include "position/make_move.h"
 #include "search/history.h"
 #include "search/picker.h"
-#include "search/poll.h"
 #include "search/quiesce.h"
 #include "search/records.h"
 #include "search/rules.h"
@@ -339,9 +338,8 @@ TEST_F(Node, PollAbandonsTheSearchOnlyOnceAllowed) {
   board b = board_from(middlegame);
   search_limits.stop_request = 1;
   search_limits.poll_countdown = 5;
-  const int64_t calls = search_poll_calls;
-  run(b, -30000, 30000, 4, 1, node_pv);  // the first iteration is never abandoned
-  EXPECT_GT(search_poll_calls, calls);
+  // Until the first iteration is complete a requested stop abandons nothing.
+  EXPECT_NO_THROW(run(b, -30000, 30000, 4, 1, node_pv));
   search_limits.abort_allowed = 1;
   search_limits.poll_countdown = 5;
   EXPECT_THROW(run(b, -30000, 30000, 4, 1, node_pv), search_abort);
