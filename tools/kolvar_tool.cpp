@@ -8,6 +8,9 @@ int tool_perft(int argc, char** argv);
 // tools/eval_command.cpp: the static evaluation of a position, and its speed.
 int tool_eval(int argc, char** argv);
 
+// tools/bench.cpp: fixed-depth searches over a fixed position set.
+int tool_bench(int argc, char** argv);
+
 namespace {
 
 int usage() {
@@ -15,7 +18,8 @@ int usage() {
                "usage: kolvar-tool COMMAND [ARGS]\n"
                "commands:\n"
                "  perft [--divide] DEPTH [FEN]   count the legal move paths of DEPTH plies\n"
-               "  eval FEN | --speed [ROUNDS]    static evaluation; evaluations per second\n");
+               "  eval FEN | --speed [ROUNDS]    static evaluation; evaluations per second\n"
+               "  bench [DEPTH]                  fixed-depth searches: nodes, best moves, speed\n");
   return 2;
 }
 
@@ -24,8 +28,8 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const char* command = argv[1];
-  (void)command;
   if (std::strcmp(command, "perft") == 0) return tool_perft(argc - 2, argv + 2);
   if (std::strcmp(command, "eval") == 0) return tool_eval(argc - 2, argv + 2);
+  if (std::strcmp(command, "bench") == 0) return tool_bench(argc - 2, argv + 2);
   return usage();
 }
