@@ -1,10 +1,9 @@
 // Test entry point, not part of the protocol: searches a FEN to a fixed
 // depth with a freshly wiped transposition table and fresh ordering tables,
-// through a plain stand-in for the root pass (iterative deepening; every
-// root move searched by search_node, the first with a full window, the rest
-// with a zero window and a re-search on a fail-high). It expects the
-// engine's start-up and set-up to have run, and leaves the game position set
-// to the FEN.
+// through the real root passes (depth 1, 2, ... as the driver runs them, but
+// without the book, the clock and the stop rules). It expects the engine's
+// start-up and set-up to have run, and leaves the game position set to the
+// FEN. The root passes write their "info" lines to standard output.
 #pragma once
 
 #include <cstdint>
