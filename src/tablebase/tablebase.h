@@ -1,7 +1,13 @@
-// The endgame tablebase binding as the node search sees it: a probe that
-// gives the tablebase score of a position (node-relative, mate distances in
-// plies from the probed position) or refuses it. No tables are bound yet,
-// so every probe is refused.
+// The endgame tablebase binding: starts the access layer from the option
+// NalimovPath, gives it a cache of NalimovCache megabytes, and gives the
+// node search the tablebase score of positions with few men.
+//
+// Scores are from the side to move's point of view with mate distances in
+// plies from the probed position: a win in n moves scores 30000 - (2n - 1),
+// a loss in n moves -30000 + 2n, a draw the draw value of the evaluation.
+// Positions with more than four men a side, more men than the largest
+// tables found, or castling rights (the tables know no castling) are never
+// looked up.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +16,23 @@
 
 // Largest number of men of any table found; 0 without tables.
 extern int32_t tb_men_available;
+// The cache buffer handed to the access layer, or null.
+extern void* tb_cache_buffer;
+
+// The cache size in megabytes never goes above this.
+constexpr int tb_cache_limit_mb = 1024;
+
+// The one-time set-up: no tables and no buffer, then tb_load_path and
+// tb_cache_alloc.
+void tb_setup();
+// Starts the access layer from the directories of NalimovPath.
+void tb_load_path();
+// With tables found, a buffer of NalimovCache megabytes for the access
+// layer's cache; ends the process when the layer refuses it. Callers release
+// an earlier buffer first.
+void tb_cache_alloc();
+// Frees the cache buffer, if any.
+void tb_cache_release();
 
 // True, with the score in *value, when the tablebases know the position;
 // false (value untouched) otherwise.

@@ -1,0 +1,226 @@
+// The access layer over the Gaviota library: which directories and files it
+// takes, which compression scheme it reads, its cache, and its silence on
+// the protocol streams.
+#if KOLVAR_GAVIOTA
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/capture.h"
+#include "tablebase/access.h"
+#include "tablebase/catalogue.h"
+#include "tablebase/tablebase.h"
+#include "tb_fixture.h"
+#include "three_men.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string tables_root = "/usr/share/gaviotatb";
+const std::string cp4_dir = tables_root + "/gtb4";
+const std::string cp1_dir = tables_root + "/gtb1";
+
+int32_t table_of(const char* stem) { return tb_catalogue_table_of_name(stem, std::strlen(stem)); }
+
+// A fresh directory, removed with its contents at the end of the test.
+class scratch_dir {
+ public:
+  scratch_dir() {
+    std::string pattern = (fs::temp_directory_path() / "kolvar-tb-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~scratch_dir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  // Copies a table file of the Debian package under its own name.
+  void copy_table(const std::string& dir, const char* name) const {
+    fs::copy_file(dir + "/" + name, path_ + "/" + name);
+  }
+
+ private:
+  std::string path_;
+};
+
+class TablebaseAccess : public testing::Test {
+ protected:
+  void SetUp() override { tb_reset_options(); }
+  void TearDown() override { tb_load_tables("<empty>"); }
+};
+
+// Runs `run` and expects nothing on standard output or standard error.
+void expect_silent(const std::function<void()>& run) {
+  testing::internal::CaptureStderr();
+  const std::string out = capture_stdout(run);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(TablebaseAccess, DirectoryListsFindTheTablesOfTheirDirectories) {
+  scratch_dir empty;
+  struct row {
+    std::string directories;
+    int32_t men;
+  };
+  const row rows[] = {
+      {"<empty>", 0},
+      {"", 0},
+      {",;,,;", 0},
+      {empty.path(), 0},
+      {cp4_dir, 3},
+      {"/no/such/dir;" + cp4_dir, 3},
+      {";;" + cp4_dir + ",,", 3},
+      {empty.path() + "," + cp4_dir, 3},
+      {cp4_dir + "/kqk.gtb.cp4", 0},  // a file, not a directory
+      {tables_root, 0},               // the tables lie one level further down
+      {cp1_dir, 3},                   // compression scheme 1
+  };
+  for (const row& r : rows) {
+    expect_silent([&] { EXPECT_EQ(tb_access_init(r.directories.c_str()), r.men) << r.directories; });
+    for (const char* stem : {"kqk", "krk", "kpk", "kbk", "knk"}) {
+      for (int32_t side : {0, 1}) {
+        EXPECT_EQ(tb_access_side_registered(table_of(stem), side), r.men > 0)
+            << r.directories << " " << stem;
+      }
+    }
+    EXPECT_FALSE(tb_access_side_registered(table_of("kqkq"), 0)) << r.directories;
+  }
+}
+
+TEST_F(TablebaseAccess, TheSchemeWithTheMostTablesIsRead) {
+  struct row {
+    std::vector<std::pair<std::string, const char*>> files;
+    std::vector<const char*> registered, unregistered;
+  };
+  const row rows[] = {
+      {{{cp1_dir, "kqk.gtb.cp1"}, {cp4_dir, "krk.gtb.cp4"}, {cp4_dir, "kbk.gtb.cp4"}},
+       {"krk", "kbk"},
+       {"kqk"}},
+      {{{cp1_dir, "kqk.gtb.cp1"}, {cp1_dir, "krk.gtb.cp1"}, {cp4_dir, "kbk.gtb.cp4"}},
+       {"kqk", "krk"},
+       {"kbk"}},
+      // One table in each of two schemes: scheme 4 is preferred.
+      {{{cp1_dir, "kqk.gtb.cp1"}, {cp4_dir, "krk.gtb.cp4"}}, {"krk"}, {"kqk"}},
+  };
+  for (const row& r : rows) {
+    scratch_dir dir;
+    for (const auto& [source, name] : r.files) dir.copy_table(source, name);
+    EXPECT_EQ(tb_access_init(dir.path().c_str()), 3);
+    for (const char* stem : r.registered) EXPECT_TRUE(tb_access_side_registered(table_of(stem), 0)) << stem;
+    for (const char* stem : r.unregistered) EXPECT_FALSE(tb_access_side_registered(table_of(stem), 0)) << stem;
+  }
+}
+
+TEST_F(TablebaseAccess, OnlyRegularFilesAreTables) {
+  scratch_dir dir;
+  fs::create_directory(dir.path() + "/kqk.gtb.cp4");
+  dir.copy_table(cp4_dir, "krk.gtb.cp4");
+  std::ofstream(dir.path() + "/kpk.gtb.cp5") << "not a scheme";
+  std::ofstream(dir.path() + "/kxk.gtb.cp4") << "not a material";
+  std::ofstream(dir.path() + "/kbk.gtb.cp4.bak") << "not a table name";
+  tb_load_tables(dir.path().c_str());
+  EXPECT_EQ(tb_men_available, 3);
+  EXPECT_FALSE(tb_access_side_registered(table_of("kqk"), 0));
+  EXPECT_TRUE(tb_access_side_registered(table_of("krk"), 0));
+  EXPECT_FALSE(tb_access_side_registered(table_of("kpk"), 0));
+  EXPECT_FALSE(tb_access_side_registered(table_of("kbk"), 0));
+
+  int value = 0;
+  EXPECT_TRUE(tb_probe_position(tb_board("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), &value));
+  EXPECT_FALSE(tb_probe_position(tb_board("4k3/8/8/8/8/8/8/Q3K3 w - - 0 1"), &value));
+  // The layer refuses an unregistered table even when asked directly.
+  const int32_t table = table_of("kqk");
+  const int32_t white[32] = {6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+  const int32_t black[32] = {6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0};
+  const uint64_t index = tb_access_index(table, 0)(white, black, 64, 0);
+  EXPECT_EQ(tb_access_probe(table, 0, index), tb_result_unknown);
+}
+
+TEST_F(TablebaseAccess, ATruncatedTableGivesNoWrongValue) {
+  // The answers of the intact table first.
+  tb_load_tables(cp4_dir.c_str());
+  std::vector<std::pair<std::string, int>> intact;
+  static board b;
+  three_men_for_each('Q', 0, [&](const three_men_position& p) {
+    const std::string fen = three_men_fen(p);
+    board_from_fen(b, fen.c_str());
+    int value = 0;
+    ASSERT_TRUE(tb_probe_position(b, &value)) << fen;
+    intact.emplace_back(fen, value);
+  });
+
+  scratch_dir dir;
+  {
+    std::ifstream whole(cp4_dir + "/kqk.gtb.cp4", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(dir.path() + "/kqk.gtb.cp4", std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+  }
+  long refused = 0;
+  long wrong = 0;
+  expect_silent([&] {
+    tb_load_tables(dir.path().c_str());
+    for (const auto& [fen, expected] : intact) {
+      board_from_fen(b, fen.c_str());
+      int value = 0;
+      if (!tb_probe_position(b, &value)) {
+        ++refused;
+      } else if (value != expected) {
+        ++wrong;
+      }
+    }
+  });
+  EXPECT_EQ(tb_men_available, 3);
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(TablebaseAccess, CacheSizes) {
+  ASSERT_EQ(tb_access_init(cp4_dir.c_str()), 3);
+  char buffer[1];
+  EXPECT_FALSE(FTbSetCacheSize(buffer, 0));
+  EXPECT_TRUE(FTbSetCacheSize(buffer, std::size_t{1} << 20));
+  EXPECT_TRUE(FTbSetCacheSize(buffer, std::size_t{1} << 30));  // sized anew
+  EXPECT_TRUE(FTbSetCacheSize(buffer, std::size_t{1} << 20));
+}
+
+TEST_F(TablebaseAccess, SideAndTableOutsideTheCatalogueAreNotRegistered) {
+  ASSERT_EQ(tb_access_init(cp4_dir.c_str()), 3);
+  const int32_t table = table_of("kqk");
+  EXPECT_TRUE(tb_access_side_registered(table, 1));
+  EXPECT_FALSE(tb_access_side_registered(table, 2));
+  EXPECT_FALSE(tb_access_side_registered(table, -1));
+  EXPECT_FALSE(tb_access_side_registered(0, 0));
+  EXPECT_FALSE(tb_access_side_registered(tb_table_count + 1, 0));
+  EXPECT_EQ(tb_access_probe(0, 0, 0), tb_result_unknown);
+}
+
+}  // namespace
+
+#else
+
+#include <gtest/gtest.h>
+
+#include "tablebase/access.h"
+
+namespace {
+
+// Without the library no directory holds tables.
+TEST(TablebaseAccess, BuildWithoutTheLibraryFindsNoTables) {
+  EXPECT_EQ(tb_access_init("/usr/share/gaviotatb/gtb4"), 0);
+  EXPECT_FALSE(tb_access_side_registered(1, 0));
+  EXPECT_EQ(tb_access_probe(1, 0, 0), tb_result_unknown);
+  char buffer[1];
+  EXPECT_FALSE(FTbSetCacheSize(buffer, 0));
+  EXPECT_TRUE(FTbSetCacheSize(buffer, 1));
+}
+
+}  // namespace
+
+#endif
