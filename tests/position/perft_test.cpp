@@ -1,47 +1,28 @@
-// Move-path counts (perft) of the reference positions, standard and
-// Chess960, against the counts in tests/data/perft.epd. Every counted move
-// is made and taken back, so the counts test making moves on castling, en
-// passant and promotion positions, and the move check's legality rules.
+// Move-path counts (perft) of the reference positions, standard, Chess960
+// and tricky, against the counts in tests/data/perft.epd: to depth two with
+// every board checked against its cells, then every count up to the CI limit
+// with perft_count, and the kolvar-tool perft command's output.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "position/make_move.h"
+#include "position/perft.h"
 #include "position_helpers.h"
+#include "support/engine_process.h"
+#include "support/perft_cases.h"
+#include "support/perft_limit.h"
 
 namespace {
 
-struct perft_case {
-  std::string fen;
-  std::vector<uint64_t> counts;  // counts[d - 1] for depth d
-};
-
-std::vector<perft_case> read_cases() {
-  std::vector<perft_case> cases;
-  std::ifstream file(std::string(KOLVAR_TEST_DATA_DIR) + "/perft.epd");
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    perft_case c;
-    c.fen = line.substr(0, line.find(" ;"));
-    std::istringstream fields(line.substr(c.fen.size()));
-    std::string field;
-    while (std::getline(fields, field, ';')) {
-      if (field.rfind("D", 0) == 0) c.counts.push_back(std::stoull(field.substr(field.find(' ') + 1)));
-    }
-    cases.push_back(c);
-  }
-  return cases;
-}
-
-// With `check`, every board reached is checked against its cells and every
-// take-back against the board before the move.
-uint64_t perft(board& b, int depth, bool check) {
+// Every board reached is checked against its cells and every take-back
+// against the board before the move.
+uint64_t checked_perft(board& b, int depth) {
   const std::vector<move> moves = legal_moves(b);
   if (depth == 1) return moves.size();
   uint64_t nodes = 0;
@@ -51,33 +32,96 @@ uint64_t perft(board& b, int depth, bool check) {
     std::memcpy(cells, b.cells, sizeof cells);
     take_back_record record;
     move_play(b, record, m);
-    if (check) expect_board_consistent(b, "perft");
-    nodes += perft(b, depth - 1, check);
+    expect_board_consistent(b, "perft");
+    nodes += checked_perft(b, depth - 1);
     move_take_back(b, record, m);
-    if (check) {
-      EXPECT_EQ(b.key, key);
-      EXPECT_EQ(std::memcmp(cells, b.cells, sizeof cells), 0);
-    }
+    EXPECT_EQ(b.key, key);
+    EXPECT_EQ(std::memcmp(cells, b.cells, sizeof cells), 0);
   }
   return nodes;
 }
 
 TEST(Perft, ReferenceCountsToDepthTwoWithChecks) {
-  const std::vector<perft_case> cases = read_cases();
-  ASSERT_GE(cases.size(), 30u);
+  const std::vector<perft_case> cases = read_perft_cases();
+  ASSERT_GE(cases.size(), 50u);
   scoped_random_psq psq(7);
   for (const perft_case& c : cases) {
     auto b = std::make_unique<board>(board_from(c.fen));
-    EXPECT_EQ(perft(*b, 1, true), c.counts.at(0)) << c.fen;
-    EXPECT_EQ(perft(*b, 2, true), c.counts.at(1)) << c.fen;
+    EXPECT_EQ(checked_perft(*b, 1), c.counts.at(0)) << c.fen;
+    EXPECT_EQ(checked_perft(*b, 2), c.counts.at(1)) << c.fen;
     if (testing::Test::HasFailure()) return;
   }
 }
 
-TEST(Perft, ReferenceCountsAtDepthThree) {
-  for (const perft_case& c : read_cases()) {
-    auto b = std::make_unique<board>(board_from(c.fen));
-    EXPECT_EQ(perft(*b, 3, false), c.counts.at(2)) << c.fen;
+class PerftCounts : public testing::TestWithParam<perft_case> {};
+
+TEST_P(PerftCounts, EveryDepthUpToTheLimit) {
+  const perft_case& c = GetParam();
+  auto b = std::make_unique<board>(board_from(c.fen));
+  const board before = *b;
+  for (std::size_t depth = 1; depth <= c.counts.size(); ++depth) {
+    if (c.counts[depth - 1] > perft_ci_leaf_limit) break;
+    EXPECT_EQ(perft_count(*b, static_cast<int>(depth)), c.counts[depth - 1]) << c.fen << " depth " << depth;
+  }
+  EXPECT_EQ(perft_count(*b, 0), 1u);
+  expect_boards_equal(before, *b, c.fen);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReferencePositions, PerftCounts, testing::ValuesIn(read_perft_cases()));
+
+std::vector<std::string> run_tool(const std::vector<std::string>& args, int* exit_code) {
+  engine_process tool(KOLVAR_TOOL_PATH, args);
+  *exit_code = tool.wait_exit(60000);
+  return tool.lines();
+}
+
+TEST(PerftTool, LastLineIsTheCount) {
+  int code = 0;
+  std::vector<std::string> lines = run_tool({"perft", "3"}, &code);
+  EXPECT_EQ(code, 0);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "8902");  // the start position without a FEN
+
+  // The FEN as one argument or as several.
+  lines = run_tool({"perft", "4", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}, &code);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "4085603");
+  lines = run_tool({"perft", "5", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8", "w", "-", "-", "0", "1"}, &code);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "674624");
+
+  run_tool({"perft", "deep"}, &code);
+  EXPECT_EQ(code, 2);
+}
+
+TEST(PerftTool, DivideListsEveryRootMove) {
+  const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  int code = 0;
+  const std::vector<std::string> lines = run_tool({"perft", "--divide", "3", fen}, &code);
+  EXPECT_EQ(code, 0);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "97862");
+
+  auto b = std::make_unique<board>(board_from(fen));
+  std::map<std::string, uint64_t> divided;
+  uint64_t sum = 0;
+  for (const std::string& line : lines) {
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos || colon > 5) continue;
+    const uint64_t nodes = std::stoull(line.substr(colon + 2));
+    divided[line.substr(0, colon)] = nodes;
+    sum += nodes;
+  }
+  EXPECT_EQ(sum, 97862u);
+  const std::vector<move> moves = legal_moves(*b);
+  ASSERT_EQ(divided.size(), moves.size());
+  for (move m : moves) {
+    const std::string text = moves_text(&m, 1);
+    ASSERT_EQ(divided.count(text), 1u) << text;
+    take_back_record record;
+    move_play(*b, record, m);
+    EXPECT_EQ(divided[text], perft_count(*b, 2)) << text;
+    move_take_back(*b, record, m);
   }
 }
 
