@@ -11,6 +11,7 @@
 #include "frontend/uci.h"
 #include "frontend/util.h"
 #include "search/tt.h"
+#include "tablebase/tablebase.h"
 
 void (*engine_setup_observer)(const char* step) = nullptr;
 
@@ -61,6 +62,8 @@ void allocate_table() {
 
 void engine_ensure_ready() {
   if (uci_state.setup_done) return;
+  step("tb_setup");
+  tb_setup();
   allocate_table();
   load_pawn_terms();
   load_material_terms();
@@ -73,6 +76,20 @@ void engine_ensure_ready() {
 
 void option_changes_apply(const char* name) {
   if (!uci_state.setup_done) return;
+  if (name_is(name, "NalimovPath")) {
+    step("tb_cache_release");
+    tb_cache_release();
+    step("tb_load_path");
+    tb_load_path();
+    step("tb_cache_alloc");
+    tb_cache_alloc();
+  }
+  if (name_is(name, "NalimovCache")) {
+    step("tb_cache_release");
+    tb_cache_release();
+    step("tb_cache_alloc");
+    tb_cache_alloc();
+  }
   if (name_is(name, "Hash") && option_read_int("Hash") >= 4) {
     step("tt_release");
     tt_release();

@@ -14,6 +14,7 @@
 #include "frontend/options.h"
 #include "frontend/uci.h"
 #include "search/tt.h"
+#include "tablebase/tablebase.h"
 #include "support/capture.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::vector<std::string> trace;
 void record_step(const char* step) { trace.push_back(step); }
 
 const std::vector<std::string> full_setup = {
-    "tt_allocate",           "pawn_weights_load", "pawn_cache_allocate", "material_weights_load",
+    "tb_setup",              "tt_allocate",           "pawn_weights_load", "pawn_cache_allocate", "material_weights_load",
     "material_cache_allocate", "eval_pst_build",  "eval_apply_options",  "book_open",
 };
 
@@ -53,6 +54,7 @@ class Setup : public testing::Test {
     pawn_cache_release();
     material_cache_release();
     book_close();
+    tb_cache_release();
   }
   // Sends the lines and lets the command loop handle each one.
   void handle(const std::vector<std::string>& lines) {
@@ -109,6 +111,9 @@ TEST_F(Setup, EachOptionRebuildsWhatDependsOnIt) {
     std::vector<std::string> steps;
   } rows[] = {
       {"Hash", "8", false, {"tt_release", "tt_allocate"}},
+      {"NalimovPath", "/nonexistent", true, {"tb_cache_release", "tb_load_path", "tb_cache_alloc", "tt_wipe"}},
+      {"nalimovpath", "<empty>", false, {"tb_cache_release", "tb_load_path", "tb_cache_alloc"}},
+      {"NalimovCache", "8", true, {"tb_cache_release", "tb_cache_alloc"}},
       {"Hash", "2", true, {}},
       {"Hash", "-5", true, {}},
       {"NullMove Pruning", "Never", true, {"tt_wipe"}},
