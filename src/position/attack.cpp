@@ -38,23 +38,23 @@ void checkers_visit(const board& b, Visit visit) {
   }
 }
 
-// Whether `colour` attacks `square` once a move has emptied `gone_a` and
-// `gone_b` and occupied `filled`, all without touching the board. A pawn of
-// `colour` on an emptied square has been captured; its pieces all stay.
-bool attacked_after(const board& b, int colour, int square, int gone_a, int gone_b, int filled) {
+// Whether `colour` attacks `square`; with `changed`, on the board as a move
+// leaves it that empties `gone_a` and `gone_b` and occupies `filled`, all
+// without touching the board. A pawn of `colour` on an emptied square has
+// been captured; its pieces all stay.
+template <bool changed>
+bool attacked(const board& b, int colour, int square, int gone_a = 0, int gone_b = 0, int filled = 0) {
+  const auto gone = [=](int s) { return changed && (s == gone_a || s == gone_b); };
   const int pawn_origin = square - pawn_step[colour];
-  for (const int s : {pawn_origin + 1, pawn_origin - 1}) {
-    if (b.cells[s] == pawn_code[colour] && s != gone_a && s != gone_b) return true;
-  }
+  if (b.cells[pawn_origin + 1] == pawn_code[colour] && !gone(pawn_origin + 1)) return true;
+  if (b.cells[pawn_origin - 1] == pawn_code[colour] && !gone(pawn_origin - 1)) return true;
   for (const int32_t* p = b.piece_list[colour]; *p; ++p) {
     const int from = *p;
     const int d = delta_index(square - from);
     if ((delta_attack_mask[d] & b.cells[from]) == 0) continue;
     const int step = delta_step[d];
     int s = from + step;
-    while (s != square && s != filled && (s == gone_a || s == gone_b || b.cells[s] == piece_empty)) {
-      s += step;
-    }
+    while (s != square && !(changed && s == filled) && (gone(s) || b.cells[s] == piece_empty)) s += step;
     if (s == square) return true;
   }
   return false;
@@ -63,19 +63,7 @@ bool attacked_after(const board& b, int colour, int square, int gone_a, int gone
 }  // namespace
 
 bool attack_square_by_colour(const board& b, int colour, int square) {
-  const int pawn_origin = square - pawn_step[colour];
-  if (b.cells[pawn_origin + 1] == pawn_code[colour]) return true;
-  if (b.cells[pawn_origin - 1] == pawn_code[colour]) return true;
-  for (const int32_t* p = b.piece_list[colour]; *p; ++p) {
-    const int from = *p;
-    const int d = delta_index(square - from);
-    if ((delta_attack_mask[d] & b.cells[from]) == 0) continue;
-    const int step = delta_step[d];
-    int s = from + step;
-    while (s != square && b.cells[s] == piece_empty) s += step;
-    if (s == square) return true;
-  }
-  return false;
+  return attacked<false>(b, colour, square);
 }
 
 bool attack_path_clear(const board& b, int origin, int target) {
@@ -133,13 +121,13 @@ bool move_leaves_king_safe(board& b, move m) {
 bool move_en_passant_leaves_king_safe(const board& b, int from) {
   const int c = b.side_to_move;
   const int captured = b.ep_square - pawn_step[c];
-  return !attacked_after(b, c ^ 1, b.piece_list[c][0], from, captured, b.ep_square);
+  return !attacked<true>(b, c ^ 1, b.piece_list[c][0], from, captured, b.ep_square);
 }
 
 bool move_castle_leaves_king_safe(const board& b, int king, int rook) {
   const int c = b.side_to_move;
   const castle_targets target = castle_targets_of(c, king, rook);
-  return !attacked_after(b, c ^ 1, target.king, king, rook, target.rook);
+  return !attacked<true>(b, c ^ 1, target.king, king, rook, target.rook);
 }
 
 bool move_pseudo_is_legal(const board& b, move m) {

@@ -1,5 +1,7 @@
 #include "position/evasion.h"
 
+#include <algorithm>
+
 #include "position/movegen.h"
 #include "position/tables.h"
 
@@ -12,45 +14,49 @@ inline move move_between(int from, int to, int flags = 0) {
   return move_make(square_to_index64[from], square_to_index64[to], flags);
 }
 
-// Whether any enemy slider stands on a line with the king of the side to
-// move: without one no man of that side can be pinned.
-bool pins_possible(const board& b) {
+// The men of the side to move pinned against its king, the same that
+// attack_piece_pinned finds, gathered from the enemy sliders on lines
+// through the king: at most eight, one per line. Returns their number.
+int pinned_men(const board& b, int pinned[8]) {
   const int c = b.side_to_move;
   const int king = b.piece_list[c][0];
+  int count = 0;
   for (const int32_t* p = b.piece_list[c ^ 1] + 1; *p; ++p) {
     const int code = b.cells[*p];
-    if ((code & kind_queen) && (delta_attack_mask[delta_index(king - *p)] & code)) return true;
+    const int d = delta_index(*p - king);
+    if (!(code & kind_queen) || !(delta_attack_mask[d] & code)) continue;
+    const int step = delta_line_step[d];
+    int s = king + step;
+    while (b.cells[s] == piece_empty) s += step;
+    if (s == *p || !(b.cells[s] & (c + 1))) continue;
+    int t = s + step;
+    while (b.cells[t] == piece_empty) t += step;
+    if (t == *p) pinned[count++] = s;
   }
-  return false;
+  return count;
 }
 
 // The filter of movegen_keep_legal: the rule of move_pseudo_is_legal, with
-// the pin test made once per origin and skipped when no pin is possible.
+// the pinned men found once for the whole list.
 template <bool keep_values>
 void keep_legal_moves(const board& b, move_list& list) {
   const int c = b.side_to_move;
   const int king = b.piece_list[c][0];
-  const bool pins = pins_possible(b);
-  int pinned_origin = -1;
-  bool pinned = false;
+  int pinned[8];
+  const int pinned_count = pinned_men(b, pinned);
   int kept = 0;
   for (int i = 0; i < list.count; ++i) {
     const move m = list.moves[i];
-    bool legal;
     const int from = index64_to_square[move_from64(m)];
+    bool legal = true;
     if (move_kind(m) == move_kind_castle || move_kind(m) == move_kind_en_passant) {
       legal = move_pseudo_is_legal(b, m);
     } else if (from == king) {
       legal = !attack_square_by_colour(b, c ^ 1, index64_to_square[move_to64(m)]);
-    } else if (!pins) {
-      legal = true;
-    } else {
-      if (from != pinned_origin) {
-        pinned_origin = from;
-        pinned = attack_piece_pinned(b, c, from);
-      }
+    } else if (pinned_count > 0 && std::find(pinned, pinned + pinned_count, from) != pinned + pinned_count) {
+      // A pinned man stays on the ray from its king.
       const int to = index64_to_square[move_to64(m)];
-      legal = !pinned || delta_line_step[delta_index(king - to)] == delta_line_step[delta_index(king - from)];
+      legal = delta_line_step[delta_index(king - to)] == delta_line_step[delta_index(king - from)];
     }
     if (!legal) continue;
     list.moves[kept] = m;

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "frontend/options.h"
+#include "position/attack.h"
 #include "position/notation.h"
 #include "position/tables.h"
 
@@ -41,13 +42,9 @@ void see_list_remove(see_attacker_list& list, int index) {
 
 void see_collect_attackers(const board& b, see_attacker_list& list, int target, int colour) {
   for (const int32_t* p = b.piece_list[colour]; *p; ++p) {
-    const int from = *p;
-    const int d = delta_index(target - from);
-    if ((delta_attack_mask[d] & b.cells[from]) == 0) continue;
-    const int step = delta_step[d];
-    int s = from + step;
-    while (s != target && b.cells[s] == piece_empty) s += step;
-    if (s == target) see_list_insert(list, from, b);
+    if ((delta_attack_mask[delta_index(target - *p)] & b.cells[*p]) && attack_path_clear(b, *p, target)) {
+      see_list_insert(list, *p, b);
+    }
   }
   const int pawn_origin = target - pawn_step[colour];
   if (b.cells[pawn_origin + 1] == pawn_code[colour]) see_list_insert(list, pawn_origin + 1, b);
