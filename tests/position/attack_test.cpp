@@ -15,16 +15,6 @@ namespace {
 
 std::unique_ptr<board> setup(const char* fen) { return std::make_unique<board>(board_from(fen)); }
 
-// The side to move is in check once the move is made.
-bool checks_after(board& b, move m) {
-  take_back_record record;
-  move_play(b, record, m);
-  const int side = b.side_to_move;
-  const bool check = attack_square_by_colour(b, side ^ 1, b.piece_list[side][0]);
-  move_take_back(b, record, m);
-  return check;
-}
-
 TEST(Attack, SquaresAroundAKingAreItsColours) {
   auto b = setup("8/8/8/3k4/8/3K4/8/8 w - - 0 1");
   for (const char* s : {"c4", "d4", "e4", "c6", "e5"}) EXPECT_TRUE(attack_square_by_colour(*b, 1, square_at(s))) << s;

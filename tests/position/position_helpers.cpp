@@ -8,7 +8,9 @@
 
 #include "eval/psq.h"
 #include "frontend/engine.h"
+#include "position/attack.h"
 #include "position/keys.h"
+#include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/tables.h"
@@ -248,6 +250,18 @@ int square_at(const char* text) {
   const int square = square_parse(text);
   EXPECT_NE(square, 0) << "unreadable square " << text;
   return square;
+}
+
+bool side_to_move_in_check(const board& b) {
+  return attack_square_by_colour(b, b.side_to_move ^ 1, b.piece_list[b.side_to_move][0]);
+}
+
+bool checks_after(board& b, move m) {
+  take_back_record record;
+  move_play(b, record, m);
+  const bool check = side_to_move_in_check(b);
+  move_take_back(b, record, m);
+  return check;
 }
 
 scoped_random_psq::scoped_random_psq(uint32_t seed) {

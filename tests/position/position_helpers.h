@@ -32,6 +32,11 @@ std::string moves_text(const std::vector<move>& moves);
 // The cell of a square text such as "e4".
 int square_at(const char* text);
 
+// The side to move is in check, now or once the move is made (and taken
+// back again).
+bool side_to_move_in_check(const board& b);
+bool checks_after(board& b, move m);
+
 // Fills eval_psq_table with fixed pseudo-random values for its lifetime.
 class scoped_random_psq {
  public:

@@ -35,18 +35,6 @@ std::vector<move> sorted(const move* moves, int count) {
   return v;
 }
 
-bool side_to_move_in_check(const board& b) {
-  return attack_square_by_colour(b, b.side_to_move ^ 1, b.piece_list[b.side_to_move][0]);
-}
-
-bool checks_after(board& b, move m) {
-  take_back_record record;
-  move_play(b, record, m);
-  const bool check = side_to_move_in_check(b);
-  move_take_back(b, record, m);
-  return check;
-}
-
 bool is_quiet(const board& b, move m) {
   if (move_kind(m) == move_kind_castle) return true;
   return move_kind(m) == move_kind_normal && b.cells[index64_to_square[move_to64(m)]] == piece_empty;
