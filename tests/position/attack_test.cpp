@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "position/attack.h"
-#include "position/make_move.h"
 #include "position_helpers.h"
 
 namespace {
