@@ -1,5 +1,7 @@
 #include "frontend/go.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "eval/weights.h"
@@ -85,7 +87,9 @@ void set_depth_limit(const go_request& request) {
     search_limits.depth_limit = request.depth;
   } else if (request.mate >= 0) {
     search_limits.depth_limited = 1;
-    search_limits.depth_limit = 2 * request.mate - 1;
+    // Twice a huge mate distance would overflow; any limit beyond the
+    // deepest iteration means the same.
+    search_limits.depth_limit = static_cast<int32_t>(std::min<int64_t>(2 * int64_t{request.mate} - 1, INT32_MAX));
   }
 }
 

@@ -1,0 +1,845 @@
+// The "go" command through the engine process: the lines of a search, its
+// limits and time budget, the answers to commands that arrive while it runs,
+// the held answer of "infinite" and "ponder", the book, MultiPV, known mates
+// and the repeatability of a fixed-depth search.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+#include "uci_lines.h"
+
+namespace {
+
+constexpr int wait_ms = 60000;  // generous: CI runs sanitized builds in parallel
+
+const std::string startpos = start_position_fen;
+const std::string middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+const std::string black_to_move = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 2 2";
+const std::string rook_ending = "8/5pk1/6p1/8/3R4/6P1/5PK1/1r6 w - - 0 40";
+// Black king alone against king and pawn a2 with the queen f2 covering
+// every king move: white has exactly the two pawn moves.
+const std::string two_moves = "7k/8/8/8/8/8/P4q2/7K w - - 0 1";
+// White's king is checked by the queen g2, which it must take.
+const std::string one_move = "7k/8/8/8/8/8/6q1/7K w - - 0 1";
+const std::string mated = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
+const std::string stalemated = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+const std::string bare_kings = "8/8/3k4/8/8/3K4/8/8 w - - 0 1";
+
+int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The book off, `setup` sent, the one-time set-up done.
+void make_ready(engine_process& engine, const std::string& setup = "") {
+  engine.send("setoption name OwnBook value false");
+  if (!setup.empty()) engine.send(setup);
+  engine.send("isready");
+  ASSERT_TRUE(engine.wait_for_line("readyok", wait_ms)) << engine.error_text();
+}
+
+std::vector<uci_line> parsed(const std::vector<std::string>& lines) {
+  std::vector<uci_line> out;
+  for (const std::string& line : lines) out.push_back(parse_uci_line(line));
+  return out;
+}
+
+std::vector<uci_line> of_kind(const std::vector<std::string>& lines, uci_line_kind kind) {
+  std::vector<uci_line> out;
+  for (const uci_line& line : parsed(lines))
+    if (line.kind == kind) out.push_back(line);
+  return out;
+}
+
+// The depths of the completed iterations, in order.
+std::vector<long> completed_depths(const std::vector<std::string>& lines) {
+  std::vector<long> depths;
+  for (const uci_line& line : of_kind(lines, uci_line_kind::depth_end)) depths.push_back(line.depth);
+  return depths;
+}
+
+long last_depth(const std::vector<std::string>& lines) {
+  const std::vector<long> depths = completed_depths(lines);
+  return depths.empty() ? 0 : depths.back();
+}
+
+uci_line bestmove_of(const std::vector<std::string>& lines) {
+  EXPECT_FALSE(lines.empty());
+  return lines.empty() ? uci_line{} : parse_uci_line(lines.back());
+}
+
+// The move of the "bestmove" line that ends `lines`, or the empty text.
+std::string best_of(const std::vector<std::string>& lines) {
+  const uci_line answer = bestmove_of(lines);
+  return answer.kind == uci_line_kind::bestmove ? answer.pv[0] : "";
+}
+
+// Waits for `expected`; false when it does not come, or when a line with
+// one of the `forbidden` prefixes comes before it.
+bool wait_with_nothing_before(engine_process& engine, const std::string& expected,
+                              const std::vector<std::string>& forbidden = {"bestmove"}) {
+  bool early = false;
+  const bool found = engine.wait_for(
+      [&](const std::string& line) {
+        for (const std::string& prefix : forbidden)
+          if (line.rfind(prefix, 0) == 0) early = true;
+        return line == expected;
+      },
+      wait_ms);
+  EXPECT_FALSE(early) << "before " << expected;
+  return found && !early;
+}
+
+// No further "bestmove" comes before the answer to an "isready" sent now.
+void expect_no_more_bestmove(engine_process& engine) {
+  engine.send("isready");
+  EXPECT_TRUE(wait_with_nothing_before(engine, "readyok"));
+}
+
+// Waits for a line whose time figure is at least `ms`.
+bool wait_for_time(engine_process& engine, long ms) {
+  return engine.wait_for([&](const std::string& text) { return parse_uci_line(text).time >= ms; }, wait_ms);
+}
+
+// The search output reduced to what a repeated search must reproduce: the
+// lines a timer triggers (current move, periodic statistics) are left out,
+// the final statistics and hash lines kept, and every timing figure removed.
+std::vector<std::string> comparable(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const uci_line_kind kind = parse_uci_line(lines[i]).kind;
+    const bool final_pair = i + 3 >= lines.size();
+    if (kind == uci_line_kind::currmove) continue;
+    if ((kind == uci_line_kind::statistics || kind == uci_line_kind::hashfull) && !final_pair) continue;
+    out.push_back(strip_timing(lines[i]));
+  }
+  return out;
+}
+
+// Checks the lines of a single-PV search to `depth` against the documented
+// order and forms, every PV against the rules, and the answer against the
+// last PV; `fen` is the searched position.
+void expect_well_formed_search(const std::vector<std::string>& lines, const std::string& fen, long depth) {
+  SCOPED_TRACE(fen);
+  const followed_game root(fen);
+  long current = 0;  // the running iteration
+  bool in_iteration = false;
+  long last_nodes = -1;
+  std::vector<std::string> last_pv;
+  int pv_lines_this_iteration = 0;
+  std::size_t i = 0;
+  for (; i < lines.size(); ++i) {
+    const uci_line line = parse_uci_line(lines[i]);
+    SCOPED_TRACE(lines[i]);
+    ASSERT_NE(line.kind, uci_line_kind::unknown);
+    if (line.kind == uci_line_kind::depth_start) {
+      ASSERT_FALSE(in_iteration);
+      EXPECT_EQ(line.depth, current + 1);
+      current = line.depth;
+      in_iteration = true;
+      pv_lines_this_iteration = 0;
+    } else if (line.kind == uci_line_kind::depth_end) {
+      ASSERT_TRUE(in_iteration);
+      EXPECT_EQ(line.depth, current);
+      EXPECT_GE(line.seldepth, current);
+      EXPECT_GT(line.nodes, last_nodes);
+      EXPECT_EQ(line.tbhits, 0);
+      last_nodes = line.nodes;
+      in_iteration = false;
+      // Depth 1 prints one block, after the last root move; every later
+      // iteration at least one, after its first move.
+      if (current == 1) {
+        EXPECT_EQ(pv_lines_this_iteration, 1);
+      } else {
+        EXPECT_GE(pv_lines_this_iteration, 1);
+      }
+      if (current == depth) break;
+    } else if (line.kind == uci_line_kind::multipv) {
+      ASSERT_TRUE(in_iteration);
+      EXPECT_EQ(line.multipv, 1);
+      EXPECT_EQ(line.depth, current);
+      EXPECT_GT(line.nodes, last_nodes);  // written in this iteration
+      EXPECT_TRUE(root.line_is_legal(line.pv));
+      last_pv = line.pv;
+      ++pv_lines_this_iteration;
+    } else if (line.kind == uci_line_kind::currmove) {
+      ASSERT_TRUE(in_iteration);
+      EXPECT_TRUE(root.legal(line.pv[0]));
+    } else if (line.kind == uci_line_kind::statistics || line.kind == uci_line_kind::hashfull) {
+      // Periodic lines, once a second.
+    } else {
+      ADD_FAILURE() << "unexpected line during the search";
+    }
+  }
+  ASSERT_EQ(current, depth);
+  ASSERT_EQ(lines.size(), i + 4) << "the final statistics, hash and bestmove lines follow";
+  const uci_line statistics = parse_uci_line(lines[i + 1]);
+  const uci_line hashfull = parse_uci_line(lines[i + 2]);
+  const uci_line answer = parse_uci_line(lines[i + 3]);
+  ASSERT_EQ(statistics.kind, uci_line_kind::statistics) << lines[i + 1];
+  EXPECT_EQ(statistics.nodes, last_nodes);  // nothing is searched after the last iteration
+  EXPECT_EQ(statistics.tbhits, 0);
+  EXPECT_LE(statistics.cpuload, 1000);
+  ASSERT_EQ(hashfull.kind, uci_line_kind::hashfull) << lines[i + 2];
+  EXPECT_LE(hashfull.hashfull, 1000);
+  ASSERT_EQ(answer.kind, uci_line_kind::bestmove) << lines[i + 3];
+  ASSERT_FALSE(last_pv.empty());
+  // The answer is the last reported line's first move, pondering on its second.
+  EXPECT_EQ(answer.pv[0], last_pv[0]);
+  if (last_pv.size() >= 2) {
+    ASSERT_EQ(answer.pv.size(), 2u);
+    EXPECT_EQ(answer.pv[1], last_pv[1]);
+  } else {
+    EXPECT_EQ(answer.pv.size(), 1u);
+  }
+  EXPECT_TRUE(root.line_is_legal(answer.pv));
+}
+
+// A score comparable across the cp and mate forms: a mate in n moves
+// outranks every centipawn value and a shorter mate a longer one.
+long ordered_score(const uci_line& line) {
+  if (!line.mate) return line.score;
+  return line.score > 0 ? 100000 - line.score : -100000 - line.score;
+}
+
+// Checks the MultiPV blocks of a search: numbered from 1 without gaps, at
+// most `multipv` lines, distinct legal first moves, and among the lines of
+// one depth non-increasing scores. Returns the blocks.
+std::vector<std::vector<uci_line>> multipv_blocks(const std::vector<std::string>& lines, const std::string& fen,
+                                                  long multipv) {
+  const followed_game root(fen);
+  std::vector<std::vector<uci_line>> blocks;
+  for (const uci_line& line : of_kind(lines, uci_line_kind::multipv)) {
+    if (line.multipv == 1) blocks.emplace_back();
+    EXPECT_FALSE(blocks.empty()) << "a block starts with multipv 1";
+    if (blocks.empty()) continue;
+    std::vector<uci_line>& block = blocks.back();
+    EXPECT_EQ(line.multipv, static_cast<long>(block.size()) + 1);
+    EXPECT_TRUE(root.line_is_legal(line.pv));
+    block.push_back(line);
+  }
+  for (const std::vector<uci_line>& block : blocks) {
+    EXPECT_LE(static_cast<long>(block.size()), multipv);
+    std::set<std::string> moves;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      EXPECT_TRUE(moves.insert(block[i].pv[0]).second) << "repeated move " << block[i].pv[0];
+      for (std::size_t j = 0; j < i; ++j) {
+        if (block[j].depth == block[i].depth && block[j].bound.empty() && block[i].bound.empty()) {
+          EXPECT_GE(ordered_score(block[j]), ordered_score(block[i])) << block[j].pv[0] << " " << block[i].pv[0];
+        }
+      }
+      // Entries of the running iteration come before older ones.
+      if (i > 0) {
+        EXPECT_GE(block[i - 1].depth, block[i].depth);
+      }
+    }
+  }
+  return blocks;
+}
+
+std::vector<std::string> fresh_search(const std::string& setup, const std::string& fen, const std::string& go) {
+  engine_process engine;
+  make_ready(engine, setup);
+  engine.send("position fen " + fen);
+  return search_lines(engine, go, wait_ms);
+}
+
+}  // namespace
+
+TEST(GoProtocol, DepthOneAnswersOneLegalBestmove) {
+  for (const std::string& fen : {startpos, middlegame, black_to_move, rook_ending}) {
+    SCOPED_TRACE(fen);
+    engine_process engine;
+    make_ready(engine);
+    engine.send("position fen " + fen);
+    const std::vector<std::string> lines = search_lines(engine, "go depth 1");
+    const uci_line answer = bestmove_of(lines);
+    ASSERT_EQ(answer.kind, uci_line_kind::bestmove) << lines.back();
+    EXPECT_TRUE(followed_game(fen).legal(answer.pv[0])) << lines.back();
+    EXPECT_EQ(completed_depths(lines), std::vector<long>{1});
+    expect_no_more_bestmove(engine);
+  }
+}
+
+TEST(GoProtocol, DepthFiveLinesTakeTheDocumentedFormsAndOrder) {
+  for (const std::string& fen : {startpos, middlegame, black_to_move, rook_ending}) {
+    const std::vector<std::string> lines = fresh_search("", fen, "go depth 5");
+    expect_well_formed_search(lines, fen, 5);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("I64"), std::string::npos) << line;
+  }
+}
+
+TEST(GoProtocol, DepthLimitsOfTheGoLine) {
+  struct row {
+    std::string fen, go;
+    long depth;  // of the last iteration
+  } rows[] = {
+      {startpos, "go depth 0", 1},  // a limit of 0: the first iteration always completes
+      {startpos, "go depth 3 depth 2", 2},
+      {startpos, "go depth 5 mate 3", 5},
+      {startpos, "go mate 2", 3},
+      {startpos, "go nodes 1000 depth 2", 2},  // no node limit
+      {startpos, "go movetime 0 depth 6", 1},  // no time at all: only the first iteration
+      {startpos, "go wtime 500 winc 100 depth 6", 1},  // 0.95 x 0.5 s - 1 s leaves nothing
+      {startpos, "go btime 500 depth 3", 3},           // black's clock does not limit white
+      {startpos, "go wtime -100 depth 3", 3},          // a negative clock is no limit
+      {black_to_move, "go wtime 500 btime 60000 depth 3", 3},
+      {black_to_move, "go wtime 60000 btime 500 depth 3", 1},
+      {startpos, "go depth 3 movetime 60000 wtime 500", 3},  // the move time beats the clock
+      {startpos, "go unknown 7 depth 2", 2},                 // unknown words are skipped
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.go);
+    const std::vector<std::string> lines = fresh_search("", r.fen, r.go);
+    EXPECT_EQ(last_depth(lines), r.depth);
+    EXPECT_TRUE(followed_game(r.fen).legal(best_of(lines))) << lines.back();
+  }
+}
+
+TEST(GoProtocol, SearchmovesKeepOnlyLegalMovesOnce) {
+  struct row {
+    std::string go;
+    std::set<std::string> moves;  // the root moves searched; empty: all
+    long depth;
+  } rows[] = {
+      {"go depth 3 searchmoves e2e4 d2d4", {"e2e4", "d2d4"}, 3},
+      {"go searchmoves e2e4 d2d4 depth 3", {"e2e4", "d2d4"}, 3},
+      // From an empty square, to a square the pawn cannot reach, a repeat:
+      // one root move is left, which the driver searches to depth 4.
+      {"go searchmoves a3a4 e2e5 g1f3 g1f3 depth 3", {"g1f3"}, 4},
+      {"go searchmoves a3a4 depth 3", {}, 3},
+      {"go depth 3 searchmoves", {}, 3},
+      {"go searchmoves g1f3 depth 2 searchmoves b1c3", {"g1f3", "b1c3"}, 2},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.go);
+    const std::vector<std::string> lines = fresh_search("setoption name MultiPV value 3", startpos, r.go);
+    EXPECT_EQ(last_depth(lines), r.depth);
+    const std::vector<std::vector<uci_line>> blocks = multipv_blocks(lines, startpos, 3);
+    ASSERT_FALSE(blocks.empty());
+    std::set<std::string> searched;
+    for (const uci_line& line : blocks.back()) searched.insert(line.pv[0]);
+    if (r.moves.empty()) {
+      EXPECT_EQ(searched.size(), 3u);
+    } else {
+      EXPECT_EQ(searched, r.moves);
+    }
+    const std::string best = best_of(lines);
+    EXPECT_TRUE(r.moves.empty() ? followed_game().legal(best) : r.moves.count(best) == 1) << best;
+  }
+}
+
+TEST(GoProtocol, AbsurdNumbersStillGiveAnAnswer) {
+  // Figures at the ends of the 64-bit range, or negative where a count is
+  // meant; each line also carries a limit that ends the search soon.
+  const char* rows[] = {
+      "go mate 2147483647 movetime 200",
+      "go mate 9223372036854775807 movetime 200",
+      "go mate -2147483648 movetime 200",
+      "go depth -5 movetime 200",
+      "go depth 9223372036854775807 movetime 200",
+      "go wtime 9223372036854775807 btime 9223372036854775807 depth 3",
+      "go wtime -9223372036854775808 depth 2",
+      "go wtime 60000 winc 9223372036854775807 depth 3",
+      "go wtime 1000 winc -9223372036854775808 movestogo -2147483648",
+      "go wtime 60000 movestogo 9223372036854775807 depth 2",
+      "go movetime 9223372036854775807 depth 2",
+      "go movetime -9223372036854775808 depth 2",
+      "go wtime 0",
+      "go wtime abc depth 2",
+  };
+  for (const char* go : rows) {
+    SCOPED_TRACE(go);
+    engine_process engine;
+    make_ready(engine);
+    const std::vector<std::string> lines = search_lines(engine, go);
+    EXPECT_TRUE(followed_game().legal(best_of(lines)));
+    const std::vector<uci_line> statistics = of_kind(lines, uci_line_kind::statistics);
+    ASSERT_FALSE(statistics.empty());
+    EXPECT_LT(statistics.back().time, 10000);
+    EXPECT_EQ(engine.error_text(), "");
+  }
+}
+
+TEST(GoProtocol, KeywordWithoutItsArgumentEndsTheProcess) {
+  for (const char* go : {"go depth", "go nodes", "go wtime", "go infinite movetime", "go searchmoves e2e4 mate"}) {
+    const engine_run_result run = engine_run(std::string("setoption name OwnBook value false\nisready\n") + go + "\n");
+    EXPECT_EQ(run.exit_code, 1) << go;
+    EXPECT_EQ(run.error_text, "parse_go(): missing argument\n") << go;
+    for (const std::string& line : run.lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << go;
+  }
+}
+
+TEST(GoProtocol, MoveTimeIsTheHardLimit) {
+  engine_process engine;
+  make_ready(engine);
+  engine.send("position fen " + middlegame);
+  const int64_t start = now_ms();
+  const std::vector<std::string> lines = search_lines(engine, "go movetime 1000");
+  const int64_t took = now_ms() - start;
+  // The soft limit is five times the move time, so no rule at the end of an
+  // iteration fires before the poll finds the hard limit.
+  const std::vector<uci_line> statistics = of_kind(lines, uci_line_kind::statistics);
+  ASSERT_FALSE(statistics.empty());
+  EXPECT_GE(statistics.back().time, 1000);
+  EXPECT_LE(statistics.back().time, 1000 + 300);
+  EXPECT_LE(took, 1000 + 1500);
+  EXPECT_TRUE(followed_game(middlegame).legal(best_of(lines)));
+}
+
+TEST(GoProtocol, ClockTimeAnswersWellBeforeTheHardLimit) {
+  // A minute each: soft limit 1.2 x 56 s / 30 = 2.24 s, hard limit 28 s.
+  for (const std::string& fen : {startpos, black_to_move}) {
+    SCOPED_TRACE(fen);
+    engine_process engine;
+    make_ready(engine);
+    engine.send("position fen " + fen);
+    const int64_t start = now_ms();
+    const std::vector<std::string> lines = search_lines(engine, "go wtime 60000 btime 60000");
+    const int64_t took = now_ms() - start;
+    EXPECT_LT(took, 14000);
+    const std::vector<uci_line> statistics = of_kind(lines, uci_line_kind::statistics);
+    ASSERT_FALSE(statistics.empty());
+    // No stop rule fires before a fifth of the soft limit.
+    EXPECT_GE(statistics.back().time, 448);
+    EXPECT_LT(statistics.back().time, 14000);
+    EXPECT_TRUE(followed_game(fen).legal(best_of(lines)));
+  }
+}
+
+TEST(GoProtocol, InfiniteAnswersOnceAndPromptlyAfterStop) {
+  engine_process engine;
+  make_ready(engine);
+  engine.send("position startpos");
+  engine.send("go infinite depth 2");
+  // The depth limit does not end an infinite search, nor does time.
+  ASSERT_TRUE(wait_for_time(engine, 500));
+  const int64_t stopped = now_ms();
+  engine.send("stop");
+  const std::vector<std::string> lines = lines_until_bestmove(engine, wait_ms);
+  EXPECT_LT(now_ms() - stopped, 3000);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(parse_uci_line(lines[lines.size() - 3]).kind, uci_line_kind::statistics);
+  EXPECT_EQ(parse_uci_line(lines[lines.size() - 2]).kind, uci_line_kind::hashfull);
+  EXPECT_TRUE(followed_game().legal(best_of(lines)));
+  EXPECT_GT(last_depth(engine.lines()), 2);
+  expect_no_more_bestmove(engine);
+}
+
+TEST(GoProtocol, IsreadyAndUciAreAnsweredDuringASearch) {
+  engine_process engine;
+  make_ready(engine);
+  engine.send("go infinite");
+  ASSERT_TRUE(engine.wait_for_line("info depth 3", wait_ms));
+  engine.send("isready");
+  EXPECT_TRUE(wait_with_nothing_before(engine, "readyok"));
+  engine.send("uci");
+  EXPECT_TRUE(wait_with_nothing_before(engine, "uciok"));
+  engine.send("stop");
+  EXPECT_EQ(bestmove_of(lines_until_bestmove(engine)).kind, uci_line_kind::bestmove);
+}
+
+TEST(GoProtocol, CommandsThatChangeTheGameAreIgnoredDuringASearch) {
+  engine_process engine;
+  make_ready(engine);
+  engine.send("go infinite");
+  ASSERT_TRUE(engine.wait_for_line("info depth 2", wait_ms));
+  engine.send("position fen " + mated);
+  engine.send("setoption name MultiPV value 3");
+  engine.send("go depth 1");
+  engine.send("ucinewgame");
+  engine.send("debug on");
+  engine.send("isready");
+  ASSERT_TRUE(engine.wait_for_line("readyok", wait_ms));  // the lines above have been read
+  engine.send("stop");
+  EXPECT_TRUE(followed_game().legal(best_of(lines_until_bestmove(engine))));
+  expect_no_more_bestmove(engine);  // the "go" found no idle engine
+  // Still the start position, still one line per report.
+  const std::vector<std::string> lines = search_lines(engine, "go depth 3");
+  for (const uci_line& line : of_kind(lines, uci_line_kind::multipv)) EXPECT_EQ(line.multipv, 1);
+  EXPECT_TRUE(followed_game().legal(best_of(lines)));
+}
+
+TEST(GoProtocol, QuitOrEndOfInputDuringASearchExitsWithoutAnswer) {
+  for (const bool quit : {true, false}) {
+    SCOPED_TRACE(quit ? "quit" : "end of input");
+    engine_process engine;
+    make_ready(engine);
+    engine.send("go infinite");
+    ASSERT_TRUE(engine.wait_for_line("info depth 3", wait_ms));
+    if (quit)
+      engine.send("quit");
+    else
+      engine.close_input();
+    EXPECT_EQ(engine.wait_exit(wait_ms), 0);
+    for (const std::string& line : engine.lines()) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+    EXPECT_EQ(engine.error_text(), "");
+  }
+}
+
+TEST(GoProtocol, PonderAnswerWaitsForPonderhitOrStop) {
+  // Bare kings: every iteration ends at once, so the search reaches its last
+  // depth and finishes while the answer is still held.
+  for (const char* release : {"ponderhit", "stop"}) {
+    SCOPED_TRACE(release);
+    engine_process engine;
+    make_ready(engine);
+    engine.send("position fen " + bare_kings);
+    engine.send("go ponder");
+    ASSERT_TRUE(engine.wait_for_prefix("info depth 63 seldepth", wait_ms));
+    // While the answer is pending these are ignored; "isready" is answered.
+    engine.send("position startpos");
+    engine.send("go depth 1");
+    engine.send("setoption name MultiPV value 2");
+    engine.send("isready");
+    ASSERT_TRUE(wait_with_nothing_before(engine, "readyok", {"bestmove", "info"}));
+    const int64_t released = now_ms();
+    engine.send(release);
+    const std::vector<std::string> lines = lines_until_bestmove(engine);
+    EXPECT_LT(now_ms() - released, 3000);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(parse_uci_line(lines[0]).kind, uci_line_kind::statistics);
+    EXPECT_EQ(parse_uci_line(lines[1]).kind, uci_line_kind::hashfull);
+    EXPECT_TRUE(followed_game(bare_kings).line_is_legal(bestmove_of(lines).pv));
+    expect_no_more_bestmove(engine);
+    // The game position is still the bare kings, and MultiPV still 1.
+    const std::vector<std::string> after = search_lines(engine, "go depth 2");
+    EXPECT_TRUE(followed_game(bare_kings).legal(best_of(after)));
+    for (const uci_line& line : of_kind(after, uci_line_kind::multipv)) EXPECT_EQ(line.multipv, 1);
+  }
+}
+
+TEST(GoProtocol, PonderhitLetsThePonderSearchEndByItsLimits) {
+  struct row {
+    std::string go;
+    std::string after;  // a line to wait for before the ponderhit
+  } rows[] = {
+      {"go ponder depth 2", "info depth 5"},  // past its depth: the next poll ends it
+      {"go ponder wtime 2000 btime 2000", "info depth 4"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.go);
+    engine_process engine;
+    make_ready(engine);
+    engine.send(r.go);
+    ASSERT_TRUE(wait_with_nothing_before(engine, r.after));
+    const int64_t hit = now_ms();
+    engine.send("ponderhit");
+    const std::vector<std::string> lines = lines_until_bestmove(engine);
+    EXPECT_LT(now_ms() - hit, 5000);
+    EXPECT_TRUE(followed_game().line_is_legal(bestmove_of(lines).pv));
+    expect_no_more_bestmove(engine);
+  }
+}
+
+TEST(GoProtocol, PonderhitInANormalSearchAndStopWhenIdleChangeNothing) {
+  const std::vector<std::string> plain = fresh_search("", middlegame, "go depth 7");
+  engine_process engine;
+  make_ready(engine);
+  engine.send("stop");
+  engine.send("ponderhit");
+  engine.send("position fen " + middlegame);
+  engine.send("go depth 7");
+  engine.send("ponderhit");
+  const std::vector<std::string> lines = lines_until_bestmove(engine);
+  EXPECT_EQ(comparable(lines), comparable(plain));
+  engine.send("stop");
+  engine.send("ponderhit");
+  engine.send("isready");
+  std::string next;
+  ASSERT_TRUE(engine.wait_for([](const std::string&) { return true; }, wait_ms, &next));
+  EXPECT_EQ(next, "readyok");
+}
+
+TEST(GoProtocol, SingleLegalMoveStopsAfterDepthFour) {
+  const followed_game game(one_move);
+  ASSERT_EQ(game.legal_count(), 1);
+  ASSERT_TRUE(game.legal("h1g2"));
+  for (const char* go : {"go depth 10", "go depth 2", "go movetime 60000", "go wtime 600000 btime 600000"}) {
+    SCOPED_TRACE(go);
+    const std::vector<std::string> lines = fresh_search("", one_move, go);
+    EXPECT_EQ(completed_depths(lines), (std::vector<long>{1, 2, 3, 4}));
+    EXPECT_EQ(best_of(lines), "h1g2");
+  }
+}
+
+TEST(GoProtocol, NoLegalMoveAnswersA1A1) {
+  for (const std::string& fen : {mated, stalemated}) {
+    SCOPED_TRACE(fen);
+    ASSERT_EQ(followed_game(fen).legal_count(), 0);
+    engine_process engine;
+    make_ready(engine);
+    // An earlier search leaves a best move and a ponder move behind.
+    search_lines(engine, "go depth 3");
+    engine.send("position fen " + fen);
+    std::vector<std::string> lines = search_lines(engine, "go depth 9");
+    EXPECT_EQ(lines.back(), "bestmove a1a1");
+    EXPECT_EQ(completed_depths(lines), (std::vector<long>{1, 2, 3, 4}));
+    EXPECT_TRUE(of_kind(lines, uci_line_kind::multipv).empty());
+    // An infinite search runs its empty iterations, then holds the answer.
+    engine.send("go infinite");
+    ASSERT_TRUE(engine.wait_for_prefix("info depth 63 seldepth", wait_ms));
+    engine.send("stop");
+    lines = lines_until_bestmove(engine);
+    EXPECT_EQ(lines.back(), "bestmove a1a1");
+  }
+}
+
+TEST(GoProtocol, MateInOneAndTheFiftyMoveRule) {
+  // Mate on the hundredth half-move is a mate; in the other position every
+  // move reaches the hundredth half-move without mating.
+  struct row {
+    std::string fen;
+    bool mate;
+    long score;
+  } rows[] = {
+      {"7k/Q7/6K1/8/8/8/8/8 w - - 99 1", true, 1},
+      {"8/8/8/3k4/8/8/8/Q3K3 w - - 99 1", false, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.fen);
+    const std::vector<std::string> lines = fresh_search("", r.fen, "go depth 6");
+    const std::vector<uci_line> pv_lines = of_kind(lines, uci_line_kind::multipv);
+    ASSERT_FALSE(pv_lines.empty());
+    EXPECT_EQ(pv_lines.back().mate, r.mate);
+    EXPECT_EQ(pv_lines.back().score, r.score);
+    EXPECT_EQ(pv_lines.back().bound, "");
+    followed_game game(r.fen);
+    ASSERT_TRUE(game.play(best_of(lines)));
+    if (r.mate) {
+      EXPECT_EQ(game.legal_count(), 0);
+      EXPECT_TRUE(game.in_check());
+    }
+  }
+}
+
+TEST(GoProtocol, KnownMatesReportTheirDistanceAndFirstMove) {
+  struct row {
+    std::string fen;
+    int moves;  // to the mate
+    std::string first;
+  } rows[] = {
+      {"6k1/5ppp/8/8/8/8/8/R6K w - - 0 1", 1, "a1a8"},
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 1, "h5f7"},
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", 2, "d5f6"},
+      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", 2, "g3g6"},
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3, "f6a6"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.fen);
+    // "mate N" searches 2N - 1 plies.
+    const std::vector<std::string> lines = fresh_search("", r.fen, "go mate " + std::to_string(r.moves));
+    EXPECT_EQ(last_depth(lines), 2 * r.moves - 1);
+    const std::vector<uci_line> pv_lines = of_kind(lines, uci_line_kind::multipv);
+    ASSERT_FALSE(pv_lines.empty());
+    const uci_line& last = pv_lines.back();
+    EXPECT_TRUE(last.mate);
+    EXPECT_EQ(last.score, r.moves);
+    ASSERT_FALSE(last.pv.empty());
+    EXPECT_EQ(last.pv[0], r.first);
+    EXPECT_EQ(best_of(lines), r.first);
+    // The line is the mate: the side to move has no reply at its end.
+    followed_game game(r.fen);
+    for (const std::string& text : last.pv) ASSERT_TRUE(game.play(text)) << text;
+    EXPECT_EQ(static_cast<int>(last.pv.size()), 2 * r.moves - 1);
+    EXPECT_EQ(game.legal_count(), 0);
+    EXPECT_TRUE(game.in_check());
+  }
+}
+
+TEST(GoProtocol, MultiPvBlocksHoldDistinctMovesBestFirst) {
+  for (const std::string& fen : {startpos, middlegame, rook_ending}) {
+    SCOPED_TRACE(fen);
+    const std::vector<std::string> lines = fresh_search("setoption name MultiPV value 3", fen, "go depth 5");
+    const std::vector<std::vector<uci_line>> blocks = multipv_blocks(lines, fen, 3);
+    ASSERT_FALSE(blocks.empty());
+    // The last block is the result of the last iteration, best first.
+    const std::vector<uci_line>& last = blocks.back();
+    ASSERT_EQ(last.size(), 3u);
+    for (const uci_line& line : last) {
+      EXPECT_EQ(line.depth, 5);
+      EXPECT_EQ(line.bound, "");
+    }
+    EXPECT_EQ(best_of(lines), last[0].pv[0]);
+  }
+  const followed_game two(two_moves);
+  ASSERT_EQ(two.legal_count(), 2);
+  const std::vector<std::string> lines = fresh_search("setoption name MultiPV value 3", two_moves, "go depth 5");
+  const std::vector<std::vector<uci_line>> blocks = multipv_blocks(lines, two_moves, 2);
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_EQ(blocks.back().size(), 2u);
+}
+
+TEST(GoProtocol, OptionsOutsideTheirRangesSearchAsTheNearestLimit) {
+  struct row {
+    const char* option;
+    const char* outside;
+    const char* limit;
+  } rows[] = {
+      {"MultiPV", "0", "1"},
+      {"MultiPV", "-5", "1"},
+      {"NullMove Reduction", "-3", "1"},
+      {"NullMove Reduction", "12", "3"},
+      {"Verification Reduction", "-1", "1"},
+      {"History Threshold", "2000000000", "100"},
+      {"History Threshold", "-40", "0"},
+      {"Extended Futility Margin", "-2000000000", "0"},
+      {"Extended Futility Margin", "2000000000", "1000"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.option) + " " + r.outside);
+    const std::string set = std::string("setoption name ") + r.option + " value ";
+    const std::vector<std::string> outside = fresh_search(set + r.outside, middlegame, "go depth 6");
+    const std::vector<std::string> limit = fresh_search(set + r.limit, middlegame, "go depth 6");
+    EXPECT_EQ(comparable(outside), comparable(limit));
+  }
+}
+
+TEST(GoProtocol, FixedDepthOutputRepeats) {
+  const std::vector<std::string> first = comparable(fresh_search("", middlegame, "go depth 8"));
+  const std::vector<std::string> second = comparable(fresh_search("", middlegame, "go depth 8"));
+  EXPECT_EQ(first, second);
+  // A search that fills the table, stopped, then a new game.
+  engine_process engine;
+  make_ready(engine);
+  engine.send("go infinite");
+  ASSERT_TRUE(engine.wait_for_line("info depth 7", wait_ms));
+  engine.send("stop");
+  lines_until_bestmove(engine);
+  engine.send("ucinewgame");
+  engine.send("position fen " + middlegame);
+  EXPECT_EQ(comparable(search_lines(engine, "go depth 8")), first);
+}
+
+namespace {
+
+// A Polyglot book in a fresh directory: 16-byte big-endian records of key,
+// move (origin bits 6-11, destination bits 0-5), weight and learn value.
+class BookFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kolvar-go-book-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    path_ = dir_ + "/fixture.bin";
+  }
+  void TearDown() override {
+    std::remove(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  struct record {
+    uint64_t key;
+    const char* move;
+    uint16_t weight;
+  };
+  void write_book(const std::vector<record>& records) {
+    std::string bytes;
+    for (const record& r : records) {
+      const int from = (r.move[0] - 'a') + 8 * (r.move[1] - '1');
+      const int to = (r.move[2] - 'a') + 8 * (r.move[3] - '1');
+      const int stored = from << 6 | to;
+      for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(r.key >> shift));
+      bytes.push_back(static_cast<char>(stored >> 8));
+      bytes.push_back(static_cast<char>(stored));
+      bytes.push_back(static_cast<char>(r.weight >> 8));
+      bytes.push_back(static_cast<char>(r.weight));
+      bytes.append(4, '\0');
+    }
+    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  // The engine with the book file named and `own_book` as OwnBook.
+  void start(engine_process& engine, bool own_book) {
+    engine.send("setoption name BookFile value " + path_);
+    engine.send(std::string("setoption name OwnBook value ") + (own_book ? "true" : "false"));
+    engine.send("isready");
+    ASSERT_TRUE(engine.wait_for_line("readyok", wait_ms));
+  }
+  std::string dir_, path_;
+};
+
+// Published Polyglot keys of the start position and of 1. e4.
+constexpr uint64_t start_key = 0x463b96181691fc9cULL;
+constexpr uint64_t e4_key = 0x823c9b50fd114196ULL;
+
+}  // namespace
+
+TEST_F(BookFile, BookMoveAnswersWithTheBookReplyAsPonderMove) {
+  write_book({{start_key, "e2e4", 1}, {e4_key, "e7e5", 1}});
+  engine_process engine;
+  start(engine, true);
+  for (const char* go : {"go depth 5", "go wtime 60000 btime 60000", "go movetime 10"}) {
+    SCOPED_TRACE(go);
+    engine.send("position startpos");
+    const std::vector<std::string> lines = search_lines(engine, go);
+    ASSERT_EQ(lines.size(), 4u);
+    const uci_line book = parse_uci_line(lines[0]);
+    ASSERT_EQ(book.kind, uci_line_kind::best_line) << lines[0];
+    EXPECT_EQ(book.depth, 1);
+    EXPECT_EQ(book.seldepth, 0);
+    EXPECT_FALSE(book.mate);
+    EXPECT_EQ(book.score, 1);
+    EXPECT_EQ(book.bound, "");
+    EXPECT_EQ(book.nodes, 0);
+    EXPECT_EQ(book.pv, (std::vector<std::string>{"e2e4", "e7e5"}));
+    EXPECT_EQ(parse_uci_line(lines[1]).kind, uci_line_kind::statistics);
+    EXPECT_EQ(parse_uci_line(lines[2]).kind, uci_line_kind::hashfull);
+    EXPECT_EQ(lines[3], "bestmove e2e4 ponder e7e5");
+  }
+  // After 1. e4 the book knows e7e5 and nothing after it.
+  engine.send("position startpos moves e2e4");
+  std::vector<std::string> lines = search_lines(engine, "go depth 5");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(parse_uci_line(lines[0]).pv, std::vector<std::string>{"e7e5"});
+  EXPECT_EQ(lines[3], "bestmove e7e5");
+  // A position the book does not know is searched.
+  engine.send("position startpos moves d2d4");
+  lines = search_lines(engine, "go depth 2");
+  EXPECT_EQ(completed_depths(lines), (std::vector<long>{1, 2}));
+}
+
+TEST_F(BookFile, PonderUsesTheBookAndInfiniteDoesNot) {
+  write_book({{start_key, "e2e4", 1}, {e4_key, "e7e5", 1}});
+  engine_process engine;
+  start(engine, true);
+  engine.send("go ponder");
+  engine.send("isready");
+  std::vector<std::string> held;
+  ASSERT_TRUE(engine.wait_for(
+      [&](const std::string& line) {
+        held.push_back(line);
+        return line == "readyok";
+      },
+      wait_ms));
+  ASSERT_EQ(held.size(), 2u) << "the book line, then the answer to isready";
+  EXPECT_EQ(parse_uci_line(held[0]).kind, uci_line_kind::best_line) << held[0];
+  engine.send("ponderhit");
+  EXPECT_EQ(lines_until_bestmove(engine).back(), "bestmove e2e4 ponder e7e5");
+
+  engine.send("go infinite");
+  ASSERT_TRUE(engine.wait_for_line("info depth 2", wait_ms));
+  engine.send("stop");
+  const std::vector<std::string> lines = lines_until_bestmove(engine);
+  EXPECT_TRUE(of_kind(lines, uci_line_kind::best_line).empty());
+  EXPECT_TRUE(followed_game().legal(best_of(lines)));
+}
+
+TEST_F(BookFile, OwnBookOffSearches) {
+  write_book({{start_key, "e2e4", 1}, {e4_key, "e7e5", 1}});
+  engine_process engine;
+  start(engine, false);
+  const std::vector<std::string> lines = search_lines(engine, "go depth 3");
+  EXPECT_EQ(completed_depths(lines), (std::vector<long>{1, 2, 3}));
+  EXPECT_TRUE(of_kind(lines, uci_line_kind::best_line).empty());
+  expect_well_formed_search(lines, startpos, 3);
+}
