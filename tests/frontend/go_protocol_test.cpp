@@ -124,19 +124,35 @@ std::vector<std::string> comparable(const std::vector<std::string>& lines) {
   return out;
 }
 
-// Checks the lines of a single-PV search to `depth` against the documented
-// order and forms, every PV against the rules, and the answer against the
-// last PV; `fen` is the searched position.
+// The speed figure of a line: 0 before a second has passed, else nodes
+// over seconds (the printed time is rounded to the millisecond).
+void expect_speed(const uci_line& line) {
+  if (line.time < 1000) {
+    EXPECT_EQ(line.nps, 0);
+  } else {
+    const double nps = static_cast<double>(line.nodes) * 1000.0 / static_cast<double>(line.time);
+    EXPECT_NEAR(static_cast<double>(line.nps), nps, nps * 0.001 + 1.0);
+  }
+}
+
+// Checks the lines of a single-PV search against the documented order and
+// forms, every PV against the rules, and the answer against the last PV;
+// `fen` is the searched position. With `depth` 0 the search was ended by
+// time and its last iteration may be unfinished; otherwise it ended after
+// that depth.
 void expect_well_formed_search(const std::vector<std::string>& lines, const std::string& fen, long depth) {
   SCOPED_TRACE(fen);
   const followed_game root(fen);
-  long current = 0;  // the running iteration
+  ASSERT_GE(lines.size(), 3u);
+  const std::size_t end = lines.size() - 3;  // the final statistics, hash and bestmove lines
+  long current = 0;                          // the running iteration
   bool in_iteration = false;
-  long last_nodes = -1;
+  long last_nodes = -1, last_periodic = -1;
   std::vector<std::string> last_pv;
   int pv_lines_this_iteration = 0;
-  std::size_t i = 0;
-  for (; i < lines.size(); ++i) {
+  long last_currmove = 0;
+  std::set<std::string> currmoves;
+  for (std::size_t i = 0; i < end; ++i) {
     const uci_line line = parse_uci_line(lines[i]);
     SCOPED_TRACE(lines[i]);
     ASSERT_NE(line.kind, uci_line_kind::unknown);
@@ -146,12 +162,15 @@ void expect_well_formed_search(const std::vector<std::string>& lines, const std:
       current = line.depth;
       in_iteration = true;
       pv_lines_this_iteration = 0;
+      last_currmove = 0;
+      currmoves.clear();
     } else if (line.kind == uci_line_kind::depth_end) {
       ASSERT_TRUE(in_iteration);
       EXPECT_EQ(line.depth, current);
       EXPECT_GE(line.seldepth, current);
       EXPECT_GT(line.nodes, last_nodes);
       EXPECT_EQ(line.tbhits, 0);
+      expect_speed(line);
       last_nodes = line.nodes;
       in_iteration = false;
       // Depth 1 prints one block, after the last root move; every later
@@ -161,7 +180,6 @@ void expect_well_formed_search(const std::vector<std::string>& lines, const std:
       } else {
         EXPECT_GE(pv_lines_this_iteration, 1);
       }
-      if (current == depth) break;
     } else if (line.kind == uci_line_kind::multipv) {
       ASSERT_TRUE(in_iteration);
       EXPECT_EQ(line.multipv, 1);
@@ -171,26 +189,54 @@ void expect_well_formed_search(const std::vector<std::string>& lines, const std:
       last_pv = line.pv;
       ++pv_lines_this_iteration;
     } else if (line.kind == uci_line_kind::currmove) {
+      // From one second on, each root move once per iteration, numbered in
+      // the order searched.
       ASSERT_TRUE(in_iteration);
       EXPECT_TRUE(root.legal(line.pv[0]));
-    } else if (line.kind == uci_line_kind::statistics || line.kind == uci_line_kind::hashfull) {
-      // Periodic lines, once a second.
+      EXPECT_TRUE(currmoves.insert(line.pv[0]).second);
+      if (last_currmove > 0) {
+        EXPECT_EQ(line.currmovenumber, last_currmove + 1);
+      }
+      EXPECT_LE(line.currmovenumber, root.legal_count());
+      last_currmove = line.currmovenumber;
+    } else if (line.kind == uci_line_kind::statistics) {
+      // The periodic line: after a second at the earliest, once a second at
+      // most, and the hash line right after it.
+      EXPECT_GE(line.time, 1000);
+      if (last_periodic >= 0) {
+        EXPECT_GE(line.time - last_periodic, 999);
+      }
+      last_periodic = line.time;
+      expect_speed(line);
+      EXPECT_LE(line.cpuload, 1000);
+      ASSERT_LT(i + 1, end);
+      EXPECT_EQ(parse_uci_line(lines[i + 1]).kind, uci_line_kind::hashfull) << lines[i + 1];
+    } else if (line.kind == uci_line_kind::hashfull) {
+      EXPECT_EQ(parse_uci_line(lines[i - 1]).kind, uci_line_kind::statistics);
+      EXPECT_LE(line.hashfull, 1000);
     } else {
       ADD_FAILURE() << "unexpected line during the search";
     }
   }
-  ASSERT_EQ(current, depth);
-  ASSERT_EQ(lines.size(), i + 4) << "the final statistics, hash and bestmove lines follow";
-  const uci_line statistics = parse_uci_line(lines[i + 1]);
-  const uci_line hashfull = parse_uci_line(lines[i + 2]);
-  const uci_line answer = parse_uci_line(lines[i + 3]);
-  ASSERT_EQ(statistics.kind, uci_line_kind::statistics) << lines[i + 1];
-  EXPECT_EQ(statistics.nodes, last_nodes);  // nothing is searched after the last iteration
+  if (depth > 0) {
+    EXPECT_EQ(current, depth);
+    EXPECT_FALSE(in_iteration);
+  }
+  const uci_line statistics = parse_uci_line(lines[end]);
+  const uci_line hashfull = parse_uci_line(lines[end + 1]);
+  const uci_line answer = parse_uci_line(lines[end + 2]);
+  ASSERT_EQ(statistics.kind, uci_line_kind::statistics) << lines[end];
+  // Nothing is searched after the last complete iteration.
+  if (!in_iteration) {
+    EXPECT_EQ(statistics.nodes, last_nodes);
+  }
+  EXPECT_GE(statistics.nodes, last_nodes);
   EXPECT_EQ(statistics.tbhits, 0);
   EXPECT_LE(statistics.cpuload, 1000);
-  ASSERT_EQ(hashfull.kind, uci_line_kind::hashfull) << lines[i + 2];
+  expect_speed(statistics);
+  ASSERT_EQ(hashfull.kind, uci_line_kind::hashfull) << lines[end + 1];
   EXPECT_LE(hashfull.hashfull, 1000);
-  ASSERT_EQ(answer.kind, uci_line_kind::bestmove) << lines[i + 3];
+  ASSERT_EQ(answer.kind, uci_line_kind::bestmove) << lines[end + 2];
   ASSERT_FALSE(last_pv.empty());
   // The answer is the last reported line's first move, pondering on its second.
   EXPECT_EQ(answer.pv[0], last_pv[0]);
@@ -305,25 +351,30 @@ TEST(GoProtocol, DepthLimitsOfTheGoLine) {
 }
 
 TEST(GoProtocol, SearchmovesKeepOnlyLegalMovesOnce) {
+  // White may castle on both wings here.
+  const std::string castling = "r3k2r/pppq1ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPPQ1PPP/R3K2R w KQkq - 4 8";
   struct row {
-    std::string go;
+    std::string fen, go;
     std::set<std::string> moves;  // the root moves searched; empty: all
     long depth;
   } rows[] = {
-      {"go depth 3 searchmoves e2e4 d2d4", {"e2e4", "d2d4"}, 3},
-      {"go searchmoves e2e4 d2d4 depth 3", {"e2e4", "d2d4"}, 3},
+      {startpos, "go depth 3 searchmoves e2e4 d2d4", {"e2e4", "d2d4"}, 3},
+      {startpos, "go searchmoves e2e4 d2d4 depth 3", {"e2e4", "d2d4"}, 3},
       // From an empty square, to a square the pawn cannot reach, a repeat:
       // one root move is left, which the driver searches to depth 4.
-      {"go searchmoves a3a4 e2e5 g1f3 g1f3 depth 3", {"g1f3"}, 4},
-      {"go searchmoves a3a4 depth 3", {}, 3},
-      {"go depth 3 searchmoves", {}, 3},
-      {"go searchmoves g1f3 depth 2 searchmoves b1c3", {"g1f3", "b1c3"}, 2},
+      {startpos, "go searchmoves a3a4 e2e5 g1f3 g1f3 depth 3", {"g1f3"}, 4},
+      {startpos, "go searchmoves a3a4 depth 3", {}, 3},
+      {startpos, "go depth 3 searchmoves", {}, 3},
+      {startpos, "go searchmoves g1f3 depth 2 searchmoves b1c3", {"g1f3", "b1c3"}, 2},
+      // The king's two-file step and the king taking its rook name one move.
+      {castling, "go searchmoves e1g1 e1h1 depth 3", {"e1g1"}, 4},
+      {castling, "go searchmoves e1c1 e1g1 e1a1 depth 3", {"e1c1", "e1g1"}, 3},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.go);
-    const std::vector<std::string> lines = fresh_search("setoption name MultiPV value 3", startpos, r.go);
+    const std::vector<std::string> lines = fresh_search("setoption name MultiPV value 3", r.fen, r.go);
     EXPECT_EQ(last_depth(lines), r.depth);
-    const std::vector<std::vector<uci_line>> blocks = multipv_blocks(lines, startpos, 3);
+    const std::vector<std::vector<uci_line>> blocks = multipv_blocks(lines, r.fen, 3);
     ASSERT_FALSE(blocks.empty());
     std::set<std::string> searched;
     for (const uci_line& line : blocks.back()) searched.insert(line.pv[0]);
@@ -333,7 +384,7 @@ TEST(GoProtocol, SearchmovesKeepOnlyLegalMovesOnce) {
       EXPECT_EQ(searched, r.moves);
     }
     const std::string best = best_of(lines);
-    EXPECT_TRUE(r.moves.empty() ? followed_game().legal(best) : r.moves.count(best) == 1) << best;
+    EXPECT_TRUE(r.moves.empty() ? followed_game(r.fen).legal(best) : r.moves.count(best) == 1) << best;
   }
 }
 
@@ -392,7 +443,7 @@ TEST(GoProtocol, MoveTimeIsTheHardLimit) {
   EXPECT_GE(statistics.back().time, 1000);
   EXPECT_LE(statistics.back().time, 1000 + 300);
   EXPECT_LE(took, 1000 + 1500);
-  EXPECT_TRUE(followed_game(middlegame).legal(best_of(lines)));
+  expect_well_formed_search(lines, middlegame, 0);
 }
 
 TEST(GoProtocol, ClockTimeAnswersWellBeforeTheHardLimit) {
@@ -411,7 +462,7 @@ TEST(GoProtocol, ClockTimeAnswersWellBeforeTheHardLimit) {
     // No stop rule fires before a fifth of the soft limit.
     EXPECT_GE(statistics.back().time, 448);
     EXPECT_LT(statistics.back().time, 14000);
-    EXPECT_TRUE(followed_game(fen).legal(best_of(lines)));
+    expect_well_formed_search(lines, fen, 0);
   }
 }
 
@@ -524,6 +575,7 @@ TEST(GoProtocol, PonderhitLetsThePonderSearchEndByItsLimits) {
   } rows[] = {
       {"go ponder depth 2", "info depth 5"},  // past its depth: the next poll ends it
       {"go ponder wtime 2000 btime 2000", "info depth 4"},
+      {"go infinite depth 2", "info depth 5"},  // "ponderhit" lets it end by its limits too
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.go);
@@ -646,6 +698,8 @@ TEST(GoProtocol, KnownMatesReportTheirDistanceAndFirstMove) {
     ASSERT_FALSE(last.pv.empty());
     EXPECT_EQ(last.pv[0], r.first);
     EXPECT_EQ(best_of(lines), r.first);
+    // A mate in one leaves no move to ponder on.
+    EXPECT_EQ(bestmove_of(lines).pv.size(), r.moves == 1 ? 1u : 2u);
     // The line is the mate: the side to move has no reply at its end.
     followed_game game(r.fen);
     for (const std::string& text : last.pv) ASSERT_TRUE(game.play(text)) << text;
@@ -670,6 +724,12 @@ TEST(GoProtocol, MultiPvBlocksHoldDistinctMovesBestFirst) {
     }
     EXPECT_EQ(best_of(lines), last[0].pv[0]);
   }
+  // Every root move in the block: the whole table sorted best first.
+  const std::vector<std::string> all = fresh_search("setoption name MultiPV value 256", startpos, "go depth 4");
+  const std::vector<std::vector<uci_line>> all_blocks = multipv_blocks(all, startpos, 256);
+  ASSERT_FALSE(all_blocks.empty());
+  ASSERT_EQ(all_blocks.back().size(), 20u);
+  for (const uci_line& line : all_blocks.back()) EXPECT_EQ(line.depth, 4);
   const followed_game two(two_moves);
   ASSERT_EQ(two.legal_count(), 2);
   const std::vector<std::string> lines = fresh_search("setoption name MultiPV value 3", two_moves, "go depth 5");
