@@ -14,61 +14,22 @@
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/notation.h"
+#include "support/book_fixture.h"
 
 namespace {
 
-// Published Polyglot keys of the start position and of 1. e4.
-constexpr uint64_t start_key = 0x463b96181691fc9cULL;
-constexpr uint64_t e4_key = 0x823c9b50fd114196ULL;
+constexpr uint64_t start_key = polyglot_start_key;
+constexpr uint64_t e4_key = polyglot_e4_key;
 
-// The stored move of a text such as "e2e4" (origin bits 6-11, destination 0-5).
-uint16_t stored(const char* text, int promotion_bits = 0) {
-  int from = (text[0] - 'a') + 8 * (text[1] - '1');
-  int to = (text[2] - 'a') + 8 * (text[3] - '1');
-  return static_cast<uint16_t>(promotion_bits << 12 | from << 6 | to);
-}
-
-struct fixture_record {
-  uint64_t key;
-  uint16_t move;
-  uint16_t weight;
-};
-
-std::string fixture_bytes(const std::vector<fixture_record>& records) {
-  std::string bytes;
-  for (const fixture_record& r : records) {
-    for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(r.key >> shift));
-    bytes.push_back(static_cast<char>(r.move >> 8));
-    bytes.push_back(static_cast<char>(r.move));
-    bytes.push_back(static_cast<char>(r.weight >> 8));
-    bytes.push_back(static_cast<char>(r.weight));
-    bytes.append(4, '\0');
-  }
-  return bytes;
-}
+uint16_t stored(const char* text, int promotion_bits = 0) { return book_fixture_move(text, promotion_bits); }
 
 class Book : public testing::Test {
  protected:
   static void SetUpTestSuite() { engine_startup_init(); }
-  void SetUp() override {
-    char pattern[] = "/tmp/kolvar-book-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/book.bin";
-  }
-  void TearDown() override {
-    book_close();
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  void write_file(const std::string& bytes) {
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  }
-  void open_book(const std::vector<fixture_record>& records) {
-    write_file(fixture_bytes(records));
+  void TearDown() override { book_close(); }
+  void write_file(const std::string& bytes) { ASSERT_TRUE(file_.write(bytes)); }
+  void open_book(const std::vector<book_fixture_record>& records) {
+    ASSERT_TRUE(file_.write(records));
     book_open(path_.c_str());
     ASSERT_NE(book_file, nullptr);
   }
@@ -83,8 +44,9 @@ class Book : public testing::Test {
     return buffer;
   }
 
-  std::string dir_;
-  std::string path_;
+  temp_book_file file_;
+  const std::string& dir_ = file_.dir();
+  const std::string& path_ = file_.path();
 };
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "support/book_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+uint16_t book_fixture_move(const char* text, int promotion_bits) {
+  const int from = (text[0] - 'a') + 8 * (text[1] - '1');
+  const int to = (text[2] - 'a') + 8 * (text[3] - '1');
+  return static_cast<uint16_t>(promotion_bits << 12 | from << 6 | to);
+}
+
+std::string book_fixture_bytes(const std::vector<book_fixture_record>& records) {
+  std::string bytes;
+  for (const book_fixture_record& r : records) {
+    for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(r.key >> shift));
+    bytes.push_back(static_cast<char>(r.move >> 8));
+    bytes.push_back(static_cast<char>(r.move));
+    bytes.push_back(static_cast<char>(r.weight >> 8));
+    bytes.push_back(static_cast<char>(r.weight));
+    bytes.append(4, '\0');
+  }
+  return bytes;
+}
+
+temp_book_file::temp_book_file() {
+  char pattern[] = "/tmp/kolvar-book-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  path_ = dir_ + "/book.bin";
+}
+
+temp_book_file::~temp_book_file() {
+  std::remove(path_.c_str());
+  rmdir(dir_.c_str());
+}
+
+bool temp_book_file::write(const std::string& bytes) const {
+  std::FILE* file = std::fopen(path_.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
