@@ -17,8 +17,10 @@ void (*engine_setup_observer)(const char* step) = nullptr;
 
 namespace {
 
-void step(const char* name) {
+// Runs one set-up step, telling the observer its name first.
+void run(const char* name, void (*step)()) {
   if (engine_setup_observer != nullptr) engine_setup_observer(name);
+  step();
 }
 
 bool name_is(const char* name, const char* option) { return text_equal_nocase(name, option); }
@@ -30,93 +32,67 @@ bool name_in(const char* name, std::initializer_list<const char*> options) {
 }
 
 void load_pawn_terms() {
-  step("pawn_weights_load");
-  pawn_weights_load();
-  step("pawn_cache_allocate");
-  pawn_cache_allocate();
+  run("pawn_weights_load", pawn_weights_load);
+  run("pawn_cache_allocate", pawn_cache_allocate);
 }
 
 void load_material_terms() {
-  step("material_weights_load");
-  material_weights_load();
-  step("material_cache_allocate");
-  material_cache_allocate();
+  run("material_weights_load", material_weights_load);
+  run("material_cache_allocate", material_cache_allocate);
 }
 
-void build_piece_square_tables() {
-  step("eval_pst_build");
-  eval_pst_build();
-}
+void open_book() { book_open(option_get("BookFile")); }
 
-void open_book() {
-  step("book_open");
-  book_open(option_get("BookFile"));
-}
-
-void allocate_table() {
-  step("tt_allocate");
-  tt_allocate();
+void load_tablebase_path() {
+  run("tb_cache_release", tb_cache_release);
+  run("tb_load_path", tb_load_path);
+  run("tb_cache_alloc", tb_cache_alloc);
 }
 
 }  // namespace
 
 void engine_ensure_ready() {
   if (uci_state.setup_done) return;
-  step("tb_setup");
-  tb_setup();
-  allocate_table();
+  run("tb_setup", tb_setup);
+  run("tt_allocate", tt_allocate);
   load_pawn_terms();
   load_material_terms();
-  build_piece_square_tables();
-  step("eval_apply_options");
-  eval_apply_options();
-  open_book();
+  run("eval_pst_build", eval_pst_build);
+  run("eval_apply_options", eval_apply_options);
+  run("book_open", open_book);
   uci_state.setup_done = 1;
 }
 
 void option_changes_apply(const char* name) {
   if (!uci_state.setup_done) return;
-  if (name_is(name, "NalimovPath")) {
-    step("tb_cache_release");
-    tb_cache_release();
-    step("tb_load_path");
-    tb_load_path();
-    step("tb_cache_alloc");
-    tb_cache_alloc();
-  }
+  if (name_is(name, "NalimovPath")) load_tablebase_path();
   if (name_is(name, "NalimovCache")) {
-    step("tb_cache_release");
-    tb_cache_release();
-    step("tb_cache_alloc");
-    tb_cache_alloc();
+    run("tb_cache_release", tb_cache_release);
+    run("tb_cache_alloc", tb_cache_alloc);
   }
+  // A smaller (or negative) size keeps the table as it is.
   if (name_is(name, "Hash") && option_read_int("Hash") >= 4) {
-    step("tt_release");
-    tt_release();
-    allocate_table();
+    run("tt_release", tt_release);
+    run("tt_allocate", tt_allocate);
   }
+  // Options the stored results depend on make a written table worthless.
   if (tt_table.write != 0 &&
       name_in(name, {"NalimovPath", "NullMove Pruning", "NullMove Reduction", "Verification Search",
                      "Verification Reduction", "History Pruning", "History Threshold", "Material",
                      "Piece Activity", "King Safety", "Pawn Structure", "Passed Pawns", "Pawn", "Knight",
-                     "Bishop", "Rook", "Queen", "Bishop Pair", "Contempt Factor"})) {
-    step("tt_wipe");
-    tt_wipe();
-  }
+                     "Bishop", "Rook", "Queen", "Bishop Pair", "Contempt Factor"}))
+    run("tt_wipe", tt_wipe);
   if (name_is(name, "Pawn Structure")) {
-    step("pawn_cache_release");
-    pawn_cache_release();
+    run("pawn_cache_release", pawn_cache_release);
     load_pawn_terms();
   }
   if (name_in(name, {"Material", "Pawn", "Knight", "Bishop", "Rook", "Queen", "Bishop Pair"})) {
-    step("material_cache_release");
-    material_cache_release();
+    run("material_cache_release", material_cache_release);
     load_material_terms();
   }
-  if (name_in(name, {"Piece Activity", "King Safety", "Pawn Structure"})) build_piece_square_tables();
+  if (name_in(name, {"Piece Activity", "King Safety", "Pawn Structure"})) run("eval_pst_build", eval_pst_build);
   if (name_is(name, "BookFile")) {
-    step("book_close");
-    book_close();
-    open_book();
+    run("book_close", book_close);
+    run("book_open", open_book);
   }
 }
