@@ -548,19 +548,24 @@ TEST(GoProtocol, PonderAnswerWaitsForPonderhitOrStop) {
     make_ready(engine);
     engine.send("position fen " + bare_kings);
     engine.send("go ponder");
-    ASSERT_TRUE(engine.wait_for_prefix("info depth 63 seldepth", wait_ms));
+    std::string last_iteration;
+    ASSERT_TRUE(engine.wait_for_prefix("info depth 63 seldepth", wait_ms, &last_iteration));
     // While the answer is pending these are ignored; "isready" is answered.
     engine.send("position startpos");
     engine.send("go depth 1");
     engine.send("setoption name MultiPV value 2");
     engine.send("isready");
     ASSERT_TRUE(wait_with_nothing_before(engine, "readyok", {"bestmove", "info"}));
+    EXPECT_EQ(engine.drain(300), std::vector<std::string>{}) << "nothing while the answer is held";
     const int64_t released = now_ms();
     engine.send(release);
     const std::vector<std::string> lines = lines_until_bestmove(engine);
     EXPECT_LT(now_ms() - released, 3000);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(parse_uci_line(lines[0]).kind, uci_line_kind::statistics);
+    const uci_line statistics = parse_uci_line(lines[0]);
+    EXPECT_EQ(statistics.kind, uci_line_kind::statistics);
+    // The figures are those the finished search left, not the time of release.
+    EXPECT_LT(statistics.time, parse_uci_line(last_iteration).time + 150);
     EXPECT_EQ(parse_uci_line(lines[1]).kind, uci_line_kind::hashfull);
     EXPECT_TRUE(followed_game(bare_kings).line_is_legal(bestmove_of(lines).pv));
     expect_no_more_bestmove(engine);
@@ -763,6 +768,27 @@ TEST(GoProtocol, OptionsOutsideTheirRangesSearchAsTheNearestLimit) {
     const std::vector<std::string> outside = fresh_search(set + r.outside, middlegame, "go depth 6");
     const std::vector<std::string> limit = fresh_search(set + r.limit, middlegame, "go depth 6");
     EXPECT_EQ(comparable(outside), comparable(limit));
+  }
+}
+
+TEST(GoProtocol, OptionChangedBetweenSearchesActsAsFromTheStart) {
+  const std::vector<std::string> plain = comparable(fresh_search("", middlegame, "go depth 6"));
+  for (const char* option : {"Pawn value 150", "Piece Activity value 200", "King Safety value 0",
+                             "Passed Pawns value 300", "Bishop Pair value 0", "NullMove Pruning value Never",
+                             "Verification Reduction value 1", "History Pruning value false",
+                             "History Threshold value 20", "Extended Futility Margin value 50",
+                             "MultiPV value 2"}) {
+    SCOPED_TRACE(option);
+    const std::string set = std::string("setoption name ") + option;
+    const std::vector<std::string> from_start = comparable(fresh_search(set, middlegame, "go depth 6"));
+    EXPECT_NE(from_start, plain) << "the option changes nothing here";
+    engine_process engine;
+    make_ready(engine);
+    engine.send("position fen " + middlegame);
+    EXPECT_EQ(comparable(search_lines(engine, "go depth 6")), plain);
+    engine.send(set);
+    engine.send("ucinewgame");
+    EXPECT_EQ(comparable(search_lines(engine, "go depth 6")), from_start);
   }
 }
 
