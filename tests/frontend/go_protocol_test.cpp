@@ -334,6 +334,7 @@ TEST(GoProtocol, DepthFiveLinesTakeTheDocumentedFormsAndOrder) {
   for (const std::string& fen : {startpos, middlegame, black_to_move, rook_ending}) {
     const std::vector<std::string> lines = fresh_search("", fen, "go depth 5");
     expect_well_formed_search(lines, fen, 5);
+    EXPECT_EQ(bestmove_of(lines).pv.size(), 2u) << "a ponder move";
     for (const std::string& line : lines) EXPECT_EQ(line.find("I64"), std::string::npos) << line;
   }
 }
