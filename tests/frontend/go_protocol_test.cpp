@@ -22,8 +22,8 @@ const std::string startpos = start_position_fen;
 const std::string middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
 const std::string black_to_move = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 2 2";
 const std::string rook_ending = "8/5pk1/6p1/8/3R4/6P1/5PK1/1r6 w - - 0 40";
-// Black king alone against king and pawn a2 with the queen f2 covering
-// every king move: white has exactly the two pawn moves.
+// The black queen f2 covers every move of the white king h1 without giving
+// check: white has exactly the two moves of the pawn a2.
 const std::string two_moves = "7k/8/8/8/8/8/P4q2/7K w - - 0 1";
 // White's king is checked by the queen g2, which it must take.
 const std::string one_move = "7k/8/8/8/8/8/6q1/7K w - - 0 1";
