@@ -56,9 +56,11 @@ const char* next_argument() {
   return argument;
 }
 
+// The game position's legal moves: the searchmoves are checked against
+// them, and without searchmoves they are the root moves.
+move_list legal_moves;
+
 void read_go_line(char* line, go_request& request) {
-  static move_list legal;
-  movegen_legal_list(game_board, legal);
   std::strtok(line, " ");  // "go"
   const char* token = std::strtok(nullptr, " ");
   while (token != nullptr) {
@@ -72,7 +74,7 @@ void read_go_line(char* line, go_request& request) {
     else if (text_equal(token, "nodes")) my_parse_int64(next_argument());  // no node limit
     else if (text_equal(token, "ponder")) request.ponder = true;
     else if (text_equal(token, "searchmoves")) {
-      while ((token = std::strtok(nullptr, " ")) != nullptr && add_search_move(request, legal, token)) {
+      while ((token = std::strtok(nullptr, " ")) != nullptr && add_search_move(request, legal_moves, token)) {
       }
       continue;  // the token that ended the list is tested as a keyword
     } else if (text_equal(token, "wtime")) request.wtime = read_seconds(next_argument());
@@ -130,6 +132,7 @@ void parse_go(char* line) {
   request.movestogo = request.depth = request.mate = -1;
   request.infinite = request.ponder = false;
   request.searchmoves.count = 0;
+  movegen_legal_list(game_board, legal_moves);
   read_go_line(line, request);
 
   search_reset();
@@ -140,10 +143,7 @@ void parse_go(char* line) {
   uci_state.searching = 1;
   uci_state.delay_bestmove = request.infinite || request.ponder;
   uci_state.bestmove_pending = 0;
-  if (request.searchmoves.count > 0)
-    order_list_copy(search_limits.root_moves, request.searchmoves);
-  else
-    movegen_legal_list(game_board, search_limits.root_moves);
+  order_list_copy(search_limits.root_moves, request.searchmoves.count > 0 ? request.searchmoves : legal_moves);
 
   eval_apply_options();
   see_init_values();
