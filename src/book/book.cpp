@@ -25,12 +25,7 @@ move book_record_to_move(uint16_t stored, const board& b) {
   square_format(index64_to_square[(stored >> 6) & 63], text);
   square_format(index64_to_square[stored & 63], text + 2);
   move m = move_parse(text, b);
-  if (m == move_none) return move_none;
-  move_list legal;
-  movegen_legal_list(b, legal);
-  for (int i = 0; i < legal.count; ++i)
-    if (legal.moves[i] == m) return m;
-  return move_none;
+  return m != move_none && movegen_is_legal(b, m) ? m : move_none;
 }
 
 }  // namespace

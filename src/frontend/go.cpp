@@ -34,18 +34,12 @@ struct go_request {
 
 double read_seconds(const char* text) { return static_cast<double>(my_parse_int64(text)) * 0.001; }
 
-bool list_contains(const move_list& list, move m) {
-  for (int i = 0; i < list.count; ++i)
-    if (list.moves[i] == m) return true;
-  return false;
-}
-
 // Adds the move of `token` to the searchmoves when it is a legal move of the
 // game position not yet listed; false when the token is no move at all.
 bool add_search_move(go_request& request, const move_list& legal, const char* token) {
   const move m = move_parse(token, game_board);
   if (m == move_none) return false;
-  if (list_contains(legal, m) && !list_contains(request.searchmoves, m))
+  if (move_list_contains(legal, m) && !move_list_contains(request.searchmoves, m))
     move_list_add(request.searchmoves, m);
   return true;
 }

@@ -9,15 +9,6 @@
 
 namespace {
 
-bool is_legal(move m) {
-  move_list legal;
-  movegen_legal_list(game_board, legal);
-  for (int i = 0; i < legal.count; ++i) {
-    if (legal.moves[i] == m) return true;
-  }
-  return false;
-}
-
 // Plays the blank-separated moves of `text` on the game position. A token
 // that is not 4 or 5 characters long, cannot be read or is not legal ends the
 // list silently: the position reached so far stays, so one bad token does not
@@ -34,7 +25,7 @@ void play_move_list(const char* text) {
     text += length;
 
     const move m = move_parse(token, game_board);
-    if (m == move_none || !is_legal(m)) return;
+    if (m == move_none || !movegen_is_legal(game_board, m)) return;
     take_back_record record;
     move_play(game_board, record, m);
     board_key_stack_trim(game_board);

@@ -175,6 +175,12 @@ void movegen_legal_list(const board& b, move_list& list) {
   keep_legal_moves<false>(b, list);  // fresh moves carry no values yet
 }
 
+bool movegen_is_legal(const board& b, move m) {
+  move_list legal;
+  movegen_legal_list(b, legal);
+  return move_list_contains(legal, m);
+}
+
 void movegen_keep_legal(const board& b, move_list& list) { keep_legal_moves<true>(b, list); }
 
 bool attack_is_checkmate(const board& b) {

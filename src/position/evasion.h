@@ -24,6 +24,9 @@ void movegen_legal_evasions(const board& b, move_list& list, const checker_set& 
 
 // Every legal move of the side to move, in generation order.
 void movegen_legal_list(const board& b, move_list& list);
+// True when `m` is one of the legal moves of the side to move: the check for
+// moves that come from outside (the GUI, the book).
+bool movegen_is_legal(const board& b, move m);
 // Keeps the moves (and their values) that move_pseudo_is_legal accepts, in
 // order; the side to move is not in check.
 void movegen_keep_legal(const board& b, move_list& list);

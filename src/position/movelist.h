@@ -20,6 +20,12 @@ struct move_list {
   int16_t values[move_list_capacity + 1];
 };
 
+inline bool move_list_contains(const move_list& list, move m) {
+  for (int i = 0; i < list.count; ++i)
+    if (list.moves[i] == m) return true;
+  return false;
+}
+
 inline void move_list_add(move_list& list, move m) {
   assert(list.count < move_list_capacity);
   list.moves[list.count++] = m;

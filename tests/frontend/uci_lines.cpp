@@ -139,12 +139,7 @@ followed_game::followed_game(const std::string& fen) : fen_(fen) {
 
 bool followed_game::legal(const std::string& text) const {
   const move m = move_parse(text.c_str(), b_);
-  if (m == move_none) return false;
-  move_list list;
-  movegen_legal_list(b_, list);
-  for (int i = 0; i < list.count; ++i)
-    if (list.moves[i] == m) return true;
-  return false;
+  return m != move_none && movegen_is_legal(b_, m);
 }
 
 bool followed_game::play(const std::string& text) {
