@@ -52,18 +52,20 @@ bool root_extends(board& b, move m, bool in_check) {
   return move_gives_check(b, m);
 }
 
+// What a root move's value proves against the lower bound of its window: at
+// or below it an upper bound, a mate-or-more value a lower bound, else exact.
+int root_bound(int value, int lower) {
+  if (value <= lower) return bound_upper;
+  return value >= 30000 ? bound_lower : bound_exact;
+}
+
 void record_entry(root_entry& entry, move m, int depth, int value, int lower, const move* child_pv) {
   entry.move = m;
   entry.depth = depth;
   entry.seldepth = search_stats.seldepth;
   entry.value = value;
-  if (value > lower) {
-    entry.bound = value >= 30000 ? bound_lower : bound_exact;
-    entry.sort_value = value >= 30000 ? 30000 : value;
-  } else {
-    entry.bound = bound_upper;
-    entry.sort_value = -30000;
-  }
+  entry.bound = root_bound(value, lower);
+  entry.sort_value = entry.bound == bound_upper ? -30000 : entry.bound == bound_lower ? 30000 : value;
   pv_store(entry.pv, m, child_pv);
   entry.time = search_stats.time;
   entry.nodes = search_stats.nodes;
@@ -72,7 +74,7 @@ void record_entry(root_entry& entry, move m, int depth, int value, int lower, co
 void record_best(move m, int depth, int value, int lower, const move* child_pv) {
   search_result.best_move = m;
   search_result.best_value = value;
-  search_result.best_bound = value <= lower ? bound_upper : value >= 30000 ? bound_lower : bound_exact;
+  search_result.best_bound = root_bound(value, lower);
   search_result.best_depth = depth;
   pv_store(search_result.best_pv, m, child_pv);
   search_on_new_best();
