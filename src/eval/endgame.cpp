@@ -51,8 +51,9 @@ bool kpk_rook_pawn_draw(int pawn, int defender, int attacker, int turn) {
   if (square_file(attacker) != file_a || square_file(defender) != file_c) return false;
   if (rank_of(defender) <= std::max(rank_of(pawn), 3)) return false;
   // With the pawn on a7 and the defender on c8 the attacker to move simply
-  // promotes, and a king on a6 wins with either side to move.
-  if (rank_of(pawn) == 7) return turn == 1 && attacker != a6;
+  // promotes, unless its own king on a8 blocks the pawn: then it is
+  // stalemated. A king on a6 wins with either side to move.
+  if (rank_of(pawn) == 7) return turn == 1 ? attacker != a6 : attacker == a8;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "eval_fixture.h"
 #include "kpk_solver.h"
 #include "position/attack.h"
+#include "position/evasion.h"
 #include "position/make_move.h"
 #include "position/tables.h"
 
@@ -154,6 +155,24 @@ TEST_F(endgame_test, rook_pawn_on_the_seventh_with_the_defender_on_c8) {
   // on a6 or another square from which it wins.
   EXPECT_TRUE(endgame_known_draw(eval_board("2k5/P7/8/8/8/8/8/K7 b - - 0 1")));
   EXPECT_FALSE(endgame_known_draw(eval_board("2k5/P7/K7/8/8/8/8/8 b - - 0 1")));
+}
+
+// The attacking king on a8 in front of its pawn on a7, the defender on c8
+// and the attacker to move: stalemate. The same on the h-file and with
+// colours flipped.
+TEST_F(endgame_test, rook_pawn_stalemates_in_the_corner_are_draws) {
+  const kpk_solver solver;
+  for (const char* fen : {"K1k5/P7/8/8/8/8/8/8 w - - 0 1", "5k1K/7P/8/8/8/8/8/8 w - - 0 1",
+                          "8/8/8/8/8/8/p7/k1K5 b - - 0 1", "8/8/8/8/8/8/7p/5K1k b - - 0 1"}) {
+    const board b = eval_board(fen);
+    EXPECT_TRUE(endgame_known_draw(b)) << fen;
+    move_list moves;
+    movegen_legal_list(b, moves);
+    EXPECT_EQ(moves.count, 0) << fen;
+  }
+  // The solver agrees (squares 0..63, a1 = 0: a8 = 56, a7 = 48, c8 = 58).
+  EXPECT_FALSE(solver.won(56, 48, 58, true));
+  EXPECT_FALSE(solver.won(63, 55, 61, true));
 }
 
 TEST_F(endgame_test, king_and_pawn_cases) {
