@@ -124,7 +124,7 @@ int search_node(board& b, int alpha, int beta, int depth, int height, move* pv, 
   int best = score_none;
   move best_move = move_none;
   move child[pv_capacity];
-  move quiet[256];  // quiet moves searched, in order
+  move quiet[move_list_capacity];  // quiet moves searched, in order
   int quiet_count = 0;
 
   const int reduction = search_settings.null_reduction;
@@ -209,7 +209,10 @@ int search_node(board& b, int alpha, int beta, int depth, int height, move* pv, 
       move_take_back(b, record, m);
 
       ++searched;
-      if (order_move_is_quiet(m, b)) quiet[quiet_count++] = m;
+      if (order_move_is_quiet(m, b)) {
+        assert(quiet_count < move_list_capacity);
+        quiet[quiet_count++] = m;
+      }
       if (t > best) {
         best = t;
         search_pv_prepend(pv, child, m);
