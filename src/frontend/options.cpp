@@ -1,5 +1,7 @@
 #include "frontend/options.h"
 
+#include <algorithm>
+
 #include "frontend/output.h"
 #include "frontend/util.h"
 
@@ -70,6 +72,10 @@ const char* option_get(const char* name) {
 }
 
 int option_read_int(const char* name) { return my_parse_int(option_get(name)); }
+
+int option_read_clamped(const char* name, int low, int high) {
+  return std::clamp(option_read_int(name), low, high);
+}
 
 bool option_read_flag(const char* name) {
   const char* value = option_get(name);

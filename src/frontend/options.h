@@ -26,6 +26,10 @@ bool option_assign(const char* name, const char* value);
 const char* option_get(const char* name);
 // The leading decimal number of the value (0 without digits), saturated to int.
 int option_read_int(const char* name);
+// The integer view held inside [low, high], for values whose use breaks
+// outside the declared range (negative reductions, overflowing margins,
+// draw values beyond the mate bound).
+int option_read_clamped(const char* name, int low, int high);
 // True for "true", "yes" and "1" in any case.
 bool option_read_flag(const char* name);
 // One "option" line per declared row, showing the current value.

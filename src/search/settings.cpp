@@ -9,12 +9,6 @@ search_settings_record search_settings;
 
 namespace {
 
-// The integer view of a spin option, held inside its declared range: values
-// outside it would make reductions negative or margins overflow.
-int read_clamped(const char* name, int low, int high) {
-  return std::clamp(option_read_int(name), low, high);
-}
-
 bool combo_is(const char* name, const char* text) { return text_equal_nocase(option_get(name), text); }
 
 }  // namespace
@@ -28,11 +22,11 @@ void search_settings_load() {
   s.history_pruning = option_read_flag("History Pruning");
   int egtb_depth = option_read_int("EGTB Depth");
   s.egtb_depth = egtb_depth == 0 ? -128 : egtb_depth;
-  s.null_reduction = read_clamped("NullMove Reduction", 1, 3);
-  s.verification_reduction = read_clamped("Verification Reduction", 1, 6);
-  s.history_threshold = (read_clamped("History Threshold", 0, 100) * 16384 + 50) / 100;
+  s.null_reduction = option_read_clamped("NullMove Reduction", 1, 3);
+  s.verification_reduction = option_read_clamped("Verification Reduction", 1, 6);
+  s.history_threshold = (option_read_clamped("History Threshold", 0, 100) * 16384 + 50) / 100;
   s.extended_futility = option_read_flag("Extended Futility Pruning");
-  s.extended_futility_margin = read_clamped("Extended Futility Margin", 0, 1000);
+  s.extended_futility_margin = option_read_clamped("Extended Futility Margin", 0, 1000);
   s.null_fail_high_only = !combo_is("NullMove Pruning", "Always") && !combo_is("NullMove Pruning", "Never");
   s.verification_endgame_only =
       !combo_is("Verification Search", "Always") && !combo_is("Verification Search", "Never");

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 #include "eval/eval.h"
 #include "eval_fixture.h"
+#include "position/see.h"
 #include "position/tables.h"
 
 namespace {
@@ -101,10 +103,22 @@ TEST_F(weights_test, contempt_follows_the_game_position_side_to_move) {
   eval_board("4k3/8/8/8/8/8/8/4K3 w - - 0 1", true);
   eval_apply_options();
   EXPECT_EQ(eval_contempt_scale.opening, 25);
-  // The most negative option value has no 32-bit negation: it saturates.
-  eval_board("4k3/8/8/8/8/8/8/4K3 b - - 0 1", true);
-  eval_set_options({{"Contempt Factor", "-2147483648"}});
-  EXPECT_EQ(eval_contempt_scale.opening, INT32_MAX);
+  // Values outside the declared range -1000..1000 count as its ends, for
+  // the evaluation's contempt and for the draw contempt alike.
+  const struct {
+    const char* value;
+    int white_view;
+  } rows[] = {{"-2147483648", -1000}, {"-800000", -1000}, {"1001", 1000}, {"99999999999", 1000}};
+  for (const auto& row : rows) {
+    for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"}) {
+      SCOPED_TRACE(std::string(row.value) + " " + fen);
+      eval_board(fen, true);
+      eval_set_options({{"Contempt Factor", row.value}});
+      const int expected = fen[std::string(fen).find(' ') + 1] == 'w' ? row.white_view : -row.white_view;
+      EXPECT_EQ(eval_contempt_scale.opening, expected);
+      EXPECT_EQ(eval_contempt_draw.opening, expected);
+    }
+  }
 }
 
 TEST_F(weights_test, mobility_table_counts_empty_cells_and_enemy_men) {
