@@ -301,3 +301,69 @@ TEST_F(Table, PrincipalVariationIsSeededLastPositionFirst) {
   EXPECT_EQ(p.m, move_make(11, 27));
   EXPECT_EQ(p.lower, 10);
 }
+
+TEST_F(Table, ShallowerUpdateKeepsTheDepthThatReplacementReads) {
+  const uint32_t base = 600;
+  tt_store(key_of(1, base), 1, 10, 0, 0);
+  for (uint32_t i = 1; i < 4; ++i) tt_store(key_of(1 + i, base + i), 1, 5, 0, 0);
+  // A depth-1 update leaves the entry at depth 10, so the new key takes the
+  // first of the depth-5 entries, not this one.
+  tt_store(key_of(1, base), 2, 1, tt_no_lower, 50);
+  EXPECT_EQ(tt_table.entries[base].depth, 10);
+  tt_store(key_of(9, base), 3, 5, 0, 0);
+  EXPECT_EQ(tt_table.entries[base].key_lock, 1u);
+  EXPECT_EQ(tt_table.entries[base + 1].key_lock, 9u);
+}
+
+TEST_F(Table, ClaimWithoutAMoveTakesTheNextMoveFromAnyDepth) {
+  // A full cluster of the previous search; its first entry got its move at
+  // depth 20 by an update.
+  const uint32_t index = 700;
+  for (uint32_t i = 0; i < 4; ++i) tt_store(key_of(1 + i, index + i), 0, 20, tt_no_lower, 0);
+  tt_store(key_of(1, index), 0x0111, 20, 0, tt_no_upper);
+  ASSERT_EQ(tt_table.entries[index].move_depth, 20);
+  tt_advance_generation();
+  // A fail-low claims it: an upper bound, no move.
+  const uint64_t key = key_of(8, index);
+  tt_store(key, 0, 8, tt_no_lower, -40);
+  ASSERT_EQ(tt_table.entries[index].key_lock, 8u);
+  EXPECT_EQ(tt_table.entries[index].move_depth, -128);
+  probed p = probe(key);
+  EXPECT_EQ(p.m, 0);
+  EXPECT_EQ(p.lower_depth, -128);
+  EXPECT_EQ(p.upper_depth, 8);
+  // A move seeded from the principal variation at depth -127 is taken.
+  tt_store(key, 0x0222, -127, tt_no_lower, tt_no_upper);
+  p = probe(key);
+  EXPECT_EQ(p.m, 0x0222);
+  EXPECT_EQ(p.upper_depth, 8);
+}
+
+TEST_F(Table, NodeProbeHitDatesTheEntryAndCountsItUsed) {
+  board b;
+  board_from_fen(b, start_position_fen);
+  const uint32_t lock = static_cast<uint32_t>(b.key >> 32);
+  const uint32_t index = static_cast<uint32_t>(b.key) & tt_table.mask;
+  for (int node_type : {0, 1, -1}) {
+    SCOPED_TRACE(node_type);
+    tt_wipe();
+    tt_advance_generation();
+    // Four equal entries of one search, the probed position's first.
+    tt_store(b.key, 0x0abc, 5, 0, 0);
+    for (uint32_t i = 1; i < 4; ++i) tt_store(key_of(100 + i, index + i), 1, 5, 0, 0);
+    ASSERT_EQ(tt_table.entries[index].key_lock, lock);
+    tt_advance_generation();
+    move hash_move = 0;
+    int value = 0;
+    for (int probes = 1; probes <= 2; ++probes) {
+      tt_probe_node(b, -10, 10, 3, 1, node_type, &hash_move, &value);
+      EXPECT_EQ(hash_move, 0x0abc);
+      EXPECT_EQ(tt_table.entries[index].date, tt_table.date);
+      EXPECT_EQ(tt_table.used, 1u);  // the second hit finds it current
+    }
+    // The refreshed entry is current; the next claim takes the oldest one.
+    tt_store(key_of(999, index), 2, 5, 0, 0);
+    EXPECT_EQ(tt_table.entries[index].key_lock, lock);
+    EXPECT_EQ(tt_table.entries[index + 1].key_lock, 999u);
+  }
+}
