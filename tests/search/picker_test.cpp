@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "position/make_move.h"
@@ -142,6 +143,12 @@ void expect_quiesce_subsets(board& b, const std::string& where) {
     ASSERT_EQ(got.size(), served.size());
     if (checkers.count > 0) {
       EXPECT_EQ(got, legal);
+      // Tactical evasions first, by falling victim/attacker value.
+      for (size_t i = 1; i < served.size(); ++i) {
+        if (!is_tactical(b, served[i])) continue;
+        EXPECT_TRUE(is_tactical(b, served[i - 1]));
+        EXPECT_GE(order_victim_attacker(b, served[i - 1]), order_victim_attacker(b, served[i]));
+      }
       continue;
     }
     std::set<move> captures, checks;
@@ -207,6 +214,67 @@ TEST_F(Picker, QuiescenceServesCastlingChecksAndDropsLosingQuietChecks) {
   EXPECT_NE(std::find(served.begin(), served.end(), parse_move(q, "h3d3")), served.end());
 }
 
+TEST_F(Picker, QuiescenceEvasionsServeTacticalMovesBeforeQuietOnes) {
+  struct row {
+    const char* fen;
+    std::vector<std::string> head;  // the tactical evasions, in the order served
+    std::set<std::string> rest;     // the quiet evasions, in any order
+  };
+  const std::vector<row> rows = {
+      // Knight check: pawn takes knight (11), bishop takes knight (9), then
+      // the king's steps.
+      {"4k3/8/8/8/8/3n4/2P5/4KB2 w - - 0 1", {"c2d3", "f1d3"}, {"e1d1", "e1d2", "e1e2"}},
+      // Rook check along the back rank: the promotions that block it come
+      // before the king's steps although their values are below 0.
+      {"K6r/2P5/8/8/8/8/8/7k w - - 0 1", {"c7c8q", "c7c8r", "c7c8b", "c7c8n"}, {"a8a7", "a8b7"}},
+      // The king takes the checking queen before it steps aside.
+      {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", {"e1d2"}, {"e1f1"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.fen);
+    board b = board_from(r.fen);
+    const std::vector<move> served = quiesce_served(b, true);
+    ASSERT_EQ(served.size(), r.head.size() + r.rest.size());
+    std::vector<std::string> head;
+    std::set<std::string> rest;
+    for (size_t i = 0; i < served.size(); ++i) {
+      if (i < r.head.size())
+        head.push_back(move_text(served[i]));
+      else
+        rest.insert(move_text(served[i]));
+    }
+    EXPECT_EQ(head, r.head);
+    EXPECT_EQ(rest, r.rest);
+  }
+}
+
+TEST_F(Picker, CaptureOfAnEqualManIsGoodWhateverItsExchange) {
+  // Each capture is lost to a pawn that recaptures and promotes, yet the
+  // victim is worth as much as the mover, which makes it a good capture.
+  struct row {
+    const char* fen;
+    const char* capture;
+  };
+  const std::vector<row> rows = {
+      {"3N4/4P3/8/b7/8/8/8/K6k b - - 0 1", "a5d8"},  // bishop takes knight, both 325
+      {"r2R4/4P3/8/8/8/8/8/4K2k b - - 0 1", "a8d8"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.fen);
+    board b = board_from(r.fen);
+    const move capture = parse_move(b, r.capture);
+    ASSERT_LT(see_move_value(b, capture), 0);
+    EXPECT_TRUE(order_capture_is_sound(b, capture));
+    // Quiescence keeps it; a full-width node serves it first.
+    EXPECT_EQ(quiesce_served(b, false), std::vector<move>{capture});
+    checker_set checkers;
+    attack_checkers(b, checkers);
+    move_picker picker;
+    order_picker_init_full(picker, b, checkers, move_none, 0);
+    EXPECT_EQ(order_pick_next(picker), capture);
+  }
+}
+
 TEST_F(Picker, MateLeavesTheQuiescenceEvasionStageEmpty) {
   board b = board_from("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
   EXPECT_TRUE(quiesce_served(b, true).empty());
@@ -219,6 +287,8 @@ struct order_case {
   const char* killer2;
   std::vector<std::string> head;  // first moves served
   std::vector<std::string> tail;  // last moves served
+  // history_score of quiet moves, set before the picker starts.
+  std::vector<std::pair<std::string, int>> history = {};
 };
 
 TEST_F(Picker, FullWidthOrderFollowsTheStages) {
@@ -226,6 +296,10 @@ TEST_F(Picker, FullWidthOrderFollowsTheStages) {
   // under-promotions are postponed after every quiet move.
   const char* promo = "4k3/P7/2p5/3p4/8/8/8/3QK3 w - - 0 1";
   const std::vector<std::string> postponed = {"d1d5", "a7a8r", "a7a8b", "a7a8n"};
+  // Six quiet moves and no capture.
+  const char* quiet = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+  const std::vector<std::pair<std::string, int>> quiet_history = {
+      {"e1d2", 0}, {"e1f1", 100}, {"e2e4", 300}, {"e1d1", 500}, {"e2e3", 700}, {"e1f2", 900}};
   const std::vector<order_case> cases = {
       {promo, "", "", "", {"a7a8q"}, postponed},
       // A bad capture as hash move comes first and is not postponed again.
@@ -242,6 +316,10 @@ TEST_F(Picker, FullWidthOrderFollowsTheStages) {
       {promo, "", "d1d5", "", {"a7a8q"}, postponed},
       // A castling killer while castling is generated.
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "", "e1h1", "", {"a1a8", "h1h8", "e1g1"}, {}},
+      // Quiet moves by history score, highest first, king and pawn moves
+      // interleaved; the hash move and a killer keep their own places.
+      {quiet, "", "", "", {"e1f2", "e2e3", "e1d1", "e2e4", "e1f1", "e1d2"}, {}, quiet_history},
+      {quiet, "e1f1", "e1d2", "", {"e1f1", "e1d2", "e1f2", "e2e3", "e1d1", "e2e4"}, {}, quiet_history},
   };
   for (const order_case& c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " hash " + c.hash + " killers " + c.killer1 + " " + c.killer2);
@@ -250,6 +328,8 @@ TEST_F(Picker, FullWidthOrderFollowsTheStages) {
     const move hash = *c.hash ? parse_move(b, c.hash) : move_none;
     order_killers[2][0] = *c.killer1 ? parse_move(b, c.killer1) : move_none;
     order_killers[2][1] = *c.killer2 ? parse_move(b, c.killer2) : move_none;
+    for (const auto& [text, score] : c.history)
+      history_score[history_index(parse_move(b, text), b)] = static_cast<uint16_t>(score);
     checker_set checkers;
     attack_checkers(b, checkers);
     move_picker picker;
