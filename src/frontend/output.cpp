@@ -1,5 +1,6 @@
 #include "frontend/output.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,10 @@ void write_all(const char* data, std::size_t size) {
     ssize_t written = write(1, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
+      // A non-blocking output whose pipe is full: wait for room rather than
+      // lose the line. A reader that goes away meanwhile wakes the wait and
+      // the next write reports the closed pipe.
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && my_fd_wait(1, POLLOUT, -1) >= 0) continue;
       return;  // a closed interface ends the engine through its input instead
     }
     data += written;

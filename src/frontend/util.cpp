@@ -1,5 +1,7 @@
 #include "frontend/util.h"
 
+#include <poll.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -13,6 +15,16 @@ void* my_malloc(std::size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) my_exit_error("my_malloc(): malloc(): %s\n", std::strerror(errno));
   return block;
+}
+
+int my_fd_wait(int fd, short events, int timeout_ms) {
+  pollfd request{fd, events, 0};
+  int ready;
+  do {
+    ready = poll(&request, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0) return -1;
+  return ready > 0 ? request.revents : 0;
 }
 
 void my_exit_error(const char* format, ...) {

@@ -1,5 +1,6 @@
 // Process-wide utilities: checked allocation, the fatal exit, text helpers,
-// decimal parsing and the opening book's random numbers.
+// waiting on a descriptor, decimal parsing and the opening book's random
+// numbers.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,12 @@ void text_assign(char** slot, const char* text);
 bool text_equal(const char* a, const char* b);
 bool text_equal_nocase(const char* a, const char* b);
 bool text_has_prefix(const char* text, const char* prefix);
+
+// Waits up to `timeout_ms` (-1: without limit) until `fd` is ready for
+// `events` (POLLIN, POLLOUT), has hung up or is in error, retrying after
+// signals. The events poll reported (0 when the time ran out), or -1 when
+// poll itself failed.
+int my_fd_wait(int fd, short events, int timeout_ms);
 
 // Decimal reading with an optional sign after leading blanks; stops at the
 // first non-digit, gives 0 without digits and saturates at the type's limits.

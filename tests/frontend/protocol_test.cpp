@@ -1,9 +1,11 @@
 // The command loop as a GUI sees it, through the engine process.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/engine_process.h"
@@ -26,6 +28,8 @@ std::string option_line(const std::vector<std::string>& lines, const std::string
     if (line.rfind(prefix, 0) == 0) return line;
   return "";
 }
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
@@ -172,4 +176,39 @@ TEST(Protocol, CommandLineArgumentsAreIgnored) {
   engine.send("quit");
   EXPECT_EQ(engine.wait_exit(5000), 0);
   EXPECT_EQ(engine.lines(), (std::vector<std::string>{banner, "readyok"}));
+}
+
+// Some GUIs hand the engine a non-blocking standard output. While the GUI
+// does not read, the engine's lines wait for room in the pipe: none is lost.
+TEST(Protocol, NonBlockingOutputKeepsEveryLineWhileTheReaderPauses) {
+  engine_pipes pipes;
+  pipes.nonblocking_output = true;
+  pipes.output_pipe_size = 4096;
+  engine_process engine(KOLVAR_ENGINE_PATH, {}, pipes);
+  const int answers = 200;
+  std::string input;
+  for (int i = 0; i < answers; ++i) input += "uci\n";
+  engine.send_raw(input + "position startpos\ngo depth 3\nisready\n");
+  engine.close_input();
+  // Some 300 KB of answers against a 4 KB pipe: the pipe is full almost at
+  // once and stays full until the pause ends.
+  pause_ms(300);
+  EXPECT_EQ(engine.wait_exit(10000), 0);
+
+  const std::vector<std::string>& lines = engine.lines();
+  std::vector<std::string> golden = read_golden("uci_answer.golden");
+  ASSERT_EQ(golden.size(), 35u);
+  ASSERT_GT(lines.size(), 1 + answers * golden.size());
+  EXPECT_EQ(lines[0], banner);
+  for (int i = 0; i < answers; ++i) {
+    auto block = lines.begin() + 1 + i * static_cast<long>(golden.size());
+    ASSERT_EQ(std::vector<std::string>(block, block + static_cast<long>(golden.size())), golden)
+        << "answer " << i;
+  }
+  std::vector<std::string> search(lines.begin() + 1 + answers * static_cast<long>(golden.size()),
+                                  lines.end());
+  ASSERT_GE(search.size(), 2u);
+  EXPECT_EQ(search[search.size() - 2].rfind("bestmove ", 0), 0u) << search[search.size() - 2];
+  EXPECT_EQ(search.back(), "readyok");
+  EXPECT_EQ(engine.error_text(), "");
 }

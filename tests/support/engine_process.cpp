@@ -23,14 +23,28 @@ void make_pipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
 
+// O_NONBLOCK belongs to the open file description: set on the engine's end
+// before the fork, it is what the engine's descriptor refers to after dup2,
+// while the test's end of the same pipe stays blocking.
+void make_nonblocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+    throw std::runtime_error("O_NONBLOCK failed");
+}
+
 }  // namespace
 
-engine_process::engine_process(const std::string& path, const std::vector<std::string>& args) {
+engine_process::engine_process(const std::string& path, const std::vector<std::string>& args,
+                               const engine_pipes& pipes) {
   signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   make_pipe(in);
   make_pipe(out);
   make_pipe(err);
+  if (pipes.nonblocking_input) make_nonblocking(in[0]);
+  if (pipes.nonblocking_output) make_nonblocking(out[1]);
+  if (pipes.output_pipe_size > 0 && fcntl(out[0], F_SETPIPE_SZ, pipes.output_pipe_size) < 0)
+    throw std::runtime_error("F_SETPIPE_SZ failed");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {

@@ -9,10 +9,18 @@
 #include <string>
 #include <vector>
 
+// How the engine's ends of its pipes are set up.
+struct engine_pipes {
+  bool nonblocking_input = false;   // the engine's standard input has O_NONBLOCK
+  bool nonblocking_output = false;  // the engine's standard output has O_NONBLOCK
+  int output_pipe_size = 0;         // capacity of the output pipe in bytes; 0 keeps the default
+};
+
 class engine_process {
  public:
   explicit engine_process(const std::string& path = KOLVAR_ENGINE_PATH,
-                          const std::vector<std::string>& args = {});
+                          const std::vector<std::string>& args = {},
+                          const engine_pipes& pipes = {});
   ~engine_process();
   engine_process(const engine_process&) = delete;
   engine_process& operator=(const engine_process&) = delete;
