@@ -29,7 +29,12 @@ static bool input_fill(input_reader& reader) {
       reader.at_end = true;
       return false;
     }
-    if (errno != EINTR) my_exit_error("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
+    if (errno == EINTR) continue;
+    // A non-blocking input with no byte yet has not failed: wait for one.
+    int error = errno;
+    if ((error == EAGAIN || error == EWOULDBLOCK) && my_fd_wait(reader.fd, POLLIN, -1) >= 0)
+      continue;
+    my_exit_error("my_file_read_line(): fgets(): %s\n", std::strerror(error));
   }
 }
 
@@ -52,13 +57,8 @@ bool my_file_read_line(input_reader& reader, char* buffer, int size) {
 
 bool input_pending(input_reader& reader) {
   if (reader.start < reader.end || reader.at_end) return true;
-  pollfd request{reader.fd, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&request, 1, 0);
-  } while (ready < 0 && errno == EINTR);
-  if (ready < 0) return true;
-  return ready > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  int events = my_fd_wait(reader.fd, POLLIN, 0);
+  return events < 0 || (events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 input_reader& input_stdin() {

@@ -22,8 +22,9 @@ void input_reader_init(input_reader& reader, int fd);
 
 // Reads one line of at most size - 1 characters up to and including the first
 // line feed, then drops every carriage return and cuts the text at the line
-// feed. A longer line arrives in pieces. False at end of input; a read error
-// is fatal.
+// feed. A longer line arrives in pieces. False at end of input; a
+// non-blocking descriptor with no byte yet is waited for; a read error is
+// fatal.
 bool my_file_read_line(input_reader& reader, char* buffer, int size);
 
 // True when a byte is buffered, when the descriptor is readable, hung up or in

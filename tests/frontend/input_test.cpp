@@ -1,8 +1,10 @@
 #include "frontend/input.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -96,4 +98,40 @@ TEST_F(PipeInput, OverlongLineArrivesInPieces) {
   EXPECT_EQ(first.back(), 'b');
   EXPECT_EQ(second.size(), 70000u - 65535u);
   EXPECT_EQ(second.front(), 'c');
+}
+
+TEST_F(PipeInput, NonBlockingReaderWaitsForBytesThatComeLater) {
+  ASSERT_EQ(fcntl(fds_[0], F_SETFL, fcntl(fds_[0], F_GETFL) | O_NONBLOCK), 0);
+  EXPECT_FALSE(input_pending(*reader_));
+  auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  // Nothing yet at the first read, then a line broken in two by a pause.
+  std::thread writer([&] {
+    pause();
+    write_text("isr");
+    pause();
+    write_text("eady\r\n");
+    pause();
+    write_text("quit\n");
+    close_writer();
+  });
+  EXPECT_EQ(read_line(), "isready");
+  EXPECT_EQ(read_line(), "quit");
+  bool ok = true;
+  read_line(&ok);
+  EXPECT_FALSE(ok);
+  writer.join();
+}
+
+TEST(InputReader, ReadErrorIsFatal) {
+  // Reading a directory fails with EISDIR: a real error, not a wait. A
+  // reader that waited instead would be ended by the alarm.
+  EXPECT_EXIT(
+      {
+        alarm(2);
+        input_reader reader;
+        input_reader_init(reader, open("/", O_RDONLY | O_DIRECTORY));
+        char line[16];
+        my_file_read_line(reader, line, sizeof line);
+      },
+      testing::ExitedWithCode(1), testing::Eq("my_file_read_line(): fgets(): Is a directory\n"));
 }

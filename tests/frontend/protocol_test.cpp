@@ -212,3 +212,31 @@ TEST(Protocol, NonBlockingOutputKeepsEveryLineWhileTheReaderPauses) {
   EXPECT_EQ(search.back(), "readyok");
   EXPECT_EQ(engine.error_text(), "");
 }
+
+// A non-blocking standard input that has no byte yet is not a failed read:
+// the engine waits for the line, before a command, inside a line and while
+// searching, and ends normally at the end of its input.
+TEST(Protocol, NonBlockingInputWaitsForLinesThatComeLater) {
+  engine_pipes pipes;
+  pipes.nonblocking_input = true;
+  engine_process engine(KOLVAR_ENGINE_PATH, {}, pipes);
+  ASSERT_TRUE(engine.wait_for_line(banner, 5000));
+  pause_ms(50);  // the first read meets an empty pipe
+  engine.send("isready");
+  ASSERT_TRUE(engine.wait_for_line("readyok", 5000)) << engine.error_text();
+  engine.send_raw("uc");
+  pause_ms(50);
+  engine.send_raw("i\n");
+  ASSERT_TRUE(engine.wait_for_line("uciok", 5000)) << engine.error_text();
+  engine.send("position startpos");
+  engine.send("go infinite");
+  ASSERT_TRUE(engine.wait_for_prefix("info ", 5000)) << engine.error_text();
+  pause_ms(50);
+  engine.send_raw("st");  // the search's poll sees input and reads half a line
+  pause_ms(50);
+  engine.send_raw("op\n");
+  EXPECT_TRUE(engine.wait_for_prefix("bestmove ", 5000)) << engine.error_text();
+  engine.close_input();
+  EXPECT_EQ(engine.wait_exit(5000), 0);
+  EXPECT_EQ(engine.error_text(), "");
+}
