@@ -3,6 +3,8 @@
 // the draw tests of the recognised endings and the per-colour scale rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "eval/endgame.h"
@@ -253,6 +255,110 @@ TEST_F(endgame_test, scale_rules) {
       {"queen king close", "8/8/8/3Q4/2K5/8/pk6/8 b - - 0 1", 16, 16},
   };
   for (const scale_row& row : rows) expect_scales(row);
+}
+
+// The bishop holds the pawn when it stands on, or sees along a diagonal, a
+// square from the one in front of the pawn up to the queening square; only
+// its own king can stand in the way.
+TEST_F(endgame_test, bishop_against_pawn_path) {
+  const scale_row rows[] = {
+      // Bishop h4 sees d8 over g5, f6 and e7.
+      {"bishop sees the queening square", "k7/8/8/8/3P3b/8/8/6K1 w - - 0 1", 1, 1},
+      {"the bishop's king on f6 cuts the diagonal", "8/8/5k2/8/3P3b/8/8/6K1 w - - 0 1", 8, 0},
+      {"the pawn side's king does not", "k7/8/5K2/8/3P3b/8/8/8 w - - 0 1", 1, 1},
+      // The same with the colours exchanged: bishop h5 sees d1 over e2.
+      {"black pawn, bishop sees d1", "7k/8/8/3p3B/8/8/8/K7 w - - 0 1", 1, 1},
+      {"black pawn, the bishop's king on e2", "7k/8/8/3p3B/8/8/4K3/8 w - - 0 1", 0, 8},
+      {"black pawn, bishop on the wrong diagonal", "7k/8/8/3p4/8/8/8/K6B w - - 0 1", 0, 8},
+  };
+  for (const scale_row& row : rows) expect_scales(row);
+}
+
+// A knight holds a rook pawn only from the squares before the corner: the
+// corner itself is no help.
+TEST_F(endgame_test, knight_against_rook_pawn_path) {
+  const scale_row rows[] = {
+      // Knight b6 reaches a8 and a4 but neither a6 nor a7.
+      {"knight on the corner only", "5k2/8/1n6/P7/8/8/8/4K3 w - - 0 1", 8, 0},
+      {"h-pawn, knight on the corner only", "2k5/8/6n1/7P/8/8/8/3K4 w - - 0 1", 8, 0},
+      {"knight reaches a7", "2n2k2/8/8/P7/8/8/8/4K3 w - - 0 1", 1, 1},
+  };
+  for (const scale_row& row : rows) expect_scales(row);
+}
+
+// The rook side's king must be farther from the queening square than the
+// count of moves the pawn side needs; a king on the queening square costs a
+// move, and a rook off the eighth rank and the pawn's file gives one.
+TEST_F(endgame_test, rook_against_pawn_race) {
+  const scale_row rows[] = {
+      // Normalised: pawn b5, king b6, rook king h8 (6 away). Rook e7: the
+      // count 3 + 2 + 1 (king in front) - 1 (rook) = 5 is below 6.
+      {"rook off the eighth and the file", "8/8/8/8/1p6/1k6/4R3/7K w - - 0 1", 1, 1},
+      // Rook b1 (normalised) on the pawn's file: the count stays 6.
+      {"rook on the pawn's file", "1R6/8/8/8/1p6/1k6/8/7K w - - 0 1", 16, 8},
+      // Pawn b7, king b8: 1 + 0, + 1 on the queening square, + 1 in front,
+      // - 1 for the rook h1: 2, not below 2 for the king on d6.
+      {"king on the queening square", "1K6/1P6/3k4/8/8/8/8/7r b - - 0 1", 8, 16},
+      {"queening square, rook king 3 away", "1K6/1P6/8/4k3/8/8/8/7r b - - 0 1", 1, 1},
+  };
+  for (const scale_row& row : rows) expect_scales(row);
+}
+
+// The knight and pawn make no progress against a king in front of the pawn
+// while the pawn stands on its sixth rank or lower.
+TEST_F(endgame_test, knight_and_pawn_blockade_up_to_the_sixth_rank) {
+  const scale_row rows[] = {
+      {"pawn on the sixth", "r3k3/8/4P3/8/8/8/8/1N2K3 w - - 0 1", 1, 2},
+      {"pawn on the seventh", "r3k3/4P3/8/8/8/8/8/1N2K3 w - - 0 1", 4, 2},
+      {"black pawn on its sixth", "1n2k3/8/8/8/8/4p3/8/R3K3 w - - 0 1", 2, 1},
+      {"black pawn on its seventh", "1n2k3/8/8/8/8/8/4p3/R3K3 w - - 0 1", 2, 4},
+  };
+  for (const scale_row& row : rows) expect_scales(row);
+}
+
+// King distance of two squares: the larger of the file and rank gaps.
+int board_distance(int s, int t) {
+  return std::max(std::abs(square_file(s) - square_file(t)),
+                  std::abs(square_row(s) - square_row(t)));
+}
+
+// Queen against a pawn on c7 with its king on b7 or b8: the queen side's
+// king holds when it is more than t squares from c8, t = 3, or 4 when the
+// queen stands behind the pawn (on the line from the king through c7),
+// one less with the pawn side to move.
+TEST_F(endgame_test, queen_against_the_c7_pawn_by_king_distance) {
+  const int pawn = eval_square('c', 7), corner = eval_square('c', 8);
+  const struct {
+    const char* what;
+    int king, queen, turn, reach;
+  } rows[] = {
+      {"b7, queen h7 behind, queen side to move", eval_square('b', 7), eval_square('h', 7), 1, 4},
+      {"b7, queen h7 behind, pawn side to move", eval_square('b', 7), eval_square('h', 7), 0, 3},
+      {"b7, queen d7 behind", eval_square('b', 7), eval_square('d', 7), 1, 4},
+      {"b7, queen h2", eval_square('b', 7), eval_square('h', 2), 1, 3},
+      {"b7, queen h2, pawn side to move", eval_square('b', 7), eval_square('h', 2), 0, 2},
+      {"b7, queen a7 beside the king", eval_square('b', 7), eval_square('a', 7), 1, 3},
+      {"b8, queen h2 behind", eval_square('b', 8), eval_square('h', 2), 1, 4},
+      {"b8, queen h2 behind, pawn side to move", eval_square('b', 8), eval_square('h', 2), 0, 3},
+      {"b8, queen h7", eval_square('b', 8), eval_square('h', 7), 1, 3},
+      {"b8, queen h7, pawn side to move", eval_square('b', 8), eval_square('h', 7), 0, 2},
+  };
+  for (const auto& row : rows) {
+    for (int rank = 1; rank <= 8; ++rank) {
+      for (char file = 'a'; file <= 'h'; ++file) {
+        const int queen_king = eval_square(file, rank);
+        if (queen_king == row.king || queen_king == pawn || queen_king == row.queen) continue;
+        const int list[] = {row.king, pawn, queen_king, row.queen, 0};
+        EXPECT_EQ(endgame_kqkp_seventh(list, row.turn),
+                  board_distance(queen_king, corner) > row.reach)
+            << row.what << ", queen side's king " << file << rank;
+      }
+    }
+  }
+  // The same through the material entry: white pawn c7, king b7, black
+  // queen h7 behind the pawn and black king g5, 4 from c8.
+  expect_scales({"queen side to move", "8/1KP4q/8/6k1/8/8/8/8 b - - 0 1", 16, 16});
+  expect_scales({"pawn side to move", "8/1KP4q/8/6k1/8/8/8/8 w - - 0 1", 1, 1});
 }
 
 }  // namespace

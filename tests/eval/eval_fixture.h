@@ -11,6 +11,9 @@
 #include "position/board.h"
 #include "position/types.h"
 
+// A square of the 16x16 board by file letter and rank number.
+constexpr int eval_square(char file, int rank) { return ((rank + 3) << 4) + (file - 'a' + 4); }
+
 // Loads the default option values and runs every loader.
 void eval_reset_options();
 // Sets options (name, value) and reruns every loader.

@@ -20,9 +20,6 @@ pawn_entry entry_of(const std::string& fen) {
   return entry;
 }
 
-// A square as the entry holds it: (row << 4) + column, rows and columns 4..11.
-constexpr int cell(char file, int rank) { return ((rank + 3) << 4) + (file - 'a' + 4); }
-
 struct pawn_row {
   const char* what;
   const char* fen;
@@ -33,15 +30,17 @@ struct pawn_row {
 TEST_F(pawn_test, entries_of_telling_structures) {
   const pawn_row rows[] = {
       {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, 1, 1, 0, 0, 0, 0},
-      {"d4 alone", "4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", -20, -20, 0, 0, 8, 0, cell('d', 4), 0},
+      {"d4 alone", "4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", -20, -20, 0, 0, 8, 0, eval_square('d', 4),
+       0},
       {"e4 against d5", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", 0, 0, 0, 0, 0, 0, 0, 0},
       {"c2 d3 free", "4k3/8/8/8/8/3P4/2P5/4K3 w - - 0 1", 0, 0, 1, 0, 12, 0, 0, 0},
       {"c2 backward", "4k3/8/8/8/1p6/3P4/2P5/4K3 w - - 0 1", 4, 10, 1, 0, 8, 0, 0, 0},
-      {"e2 e3", "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", -40, -60, 1, 0, 16, 0, cell('e', 3), 0},
-      {"e2 e3 e4", "4k3/8/8/8/4P3/4P3/4P3/4K3 w - - 0 1", -60, -100, 1, 0, 16, 0, cell('e', 4),
+      {"e2 e3", "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", -40, -60, 1, 0, 16, 0, eval_square('e', 3),
        0},
+      {"e2 e3 e4", "4k3/8/8/8/4P3/4P3/4P3/4K3 w - - 0 1", -60, -100, 1, 0, 16, 0,
+       eval_square('e', 4), 0},
       {"a2 c2", "4k3/8/8/8/8/8/P1P5/4K3 w - - 0 1", -40, -40, 1, 0, 5, 0, 0, 0},
-      {"f7 f5", "4k3/5p2/8/5p2/8/8/8/4K3 w - - 0 1", 40, 60, 0, 1, 0, 32, 0, cell('f', 4)},
+      {"f7 f5", "4k3/5p2/8/5p2/8/8/8/4K3 w - - 0 1", 40, 60, 0, 1, 0, 32, 0, eval_square('f', 4)},
       // g4 stands ahead of f7 (from black's side) and is itself held by f5.
       {"f7 f5 g4", "4k3/5p2/8/5p2/6P1/8/8/4K3 w - - 0 1", 40 - 20, 60 - 20, 0, 1, 0, 0, 0, 0},
   };
