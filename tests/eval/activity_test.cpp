@@ -166,6 +166,11 @@ TEST_F(activity_test, shelter_and_storm) {
       {"pawn behind the king", "4k3/8/8/8/8/6K1/5P1P/8 w - - 0 1", -(2 * 36 + 36 + 36), 0},
       // Storm: black pawns g4 (rank 5 for black, 30) and h5 (rank 4, 10).
       {"pawn storm", "4k3/8/8/7p/6p1/8/5PPP/6K1 w - - 0 1", -(11 + 30 + 10), 0},
+      // A black pawn on g3, its sixth rank, storms with 60.
+      {"storm from the sixth rank", "4k3/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", -(11 + 60), 0},
+      // A black pawn on h2, its seventh, is past the king: no storm, and
+      // the h-file has no shelter (36).
+      {"pawn past the king", "4k3/8/8/8/8/8/5PPp/6K1 w - - 0 1", -36, 0},
       // e1 with d2 f2 g2 h2 and the king-side right: (72 + 11) / 2.
       {"castling still open", "4k3/8/8/8/8/8/3P1PPP/4K2R w K - 0 1", -41, 0},
       {"castling given up", "4k3/8/8/8/8/8/3P1PPP/4K2R w - - 0 1", -72, 0},
@@ -185,6 +190,30 @@ TEST_F(activity_test, attackers_of_the_king_zone) {
   EXPECT_EQ(white_king_danger("4k3/8/8/8/3q4/8/5PPP/6K1 w - - 0 1"), -11);
   // A blocked path does not count: a black pawn on e3 stops the queen.
   EXPECT_EQ(white_king_danger("4k3/8/8/8/3qn3/4p3/5PPP/6K1 w - - 0 1"), -11);
+}
+
+// The attack weight grows with the number of pieces reaching the squares
+// next to the king: (-20 * weight[n] * units) / 256, truncated toward zero.
+// White king g1 behind f2 g2 h2 (shelter -11); queen d4 and knight e4 reach
+// f2, the rooks reach f2, h2 and g2 down their files, bishop a6 reaches f1,
+// knight d1 f2, bishop b8 h2, and a second queen a2 reaches f2 along the
+// rank.
+TEST_F(activity_test, attack_weight_by_the_number_of_attackers) {
+  const struct {
+    const char* fen;
+    int attackers, units, value;
+  } rows[] = {
+      {"4kr1r/8/8/8/3qn3/8/5PPP/6K1 w - - 0 1", 4, 9, -157},  // 224 * 9
+      {"4kr1r/8/b7/8/3qn3/8/5PPP/6K1 w - - 0 1", 5, 10, -187},  // 240 * 10
+      {"4kr1r/8/b7/8/3qn3/8/5PPP/3n2K1 w - - 0 1", 6, 11, -213},  // 248 * 11
+      {"1b2kr1r/8/b7/8/3qn3/8/5PPP/3n2K1 w - - 0 1", 7, 12, -236},  // 252 * 12
+      {"1b2krrr/8/b7/8/3qn3/8/5PPP/3n2K1 w - - 0 1", 8, 14, -277},  // 254 * 14
+      {"1b2krrr/8/b7/8/3qn3/8/q4PPP/3n2K1 w - - 0 1", 9, 18, -358},  // 255 * 18
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(white_king_danger(row.fen), row.value - 11)
+        << row.attackers << " attackers, " << row.units << " units: " << row.fen;
+  }
 }
 
 TEST_F(activity_test, king_danger_needs_a_queen_and_another_piece) {

@@ -40,6 +40,15 @@ TEST_F(pawn_test, entries_of_telling_structures) {
       {"e2 e3 e4", "4k3/8/8/8/4P3/4P3/4P3/4K3 w - - 0 1", -60, -100, 1, 0, 16, 0,
        eval_square('e', 4), 0},
       {"a2 c2", "4k3/8/8/8/8/8/P1P5/4K3 w - - 0 1", -40, -40, 1, 0, 5, 0, 0, 0},
+      // c2 may step up to meet d4: not backward.
+      {"c2 d4 free", "4k3/8/8/8/3P4/8/2P5/4K3 w - - 0 1", 0, 0, 1, 0, 12, 0, 0, 0},
+      // Black b5 guards c4: c2 backward on an open file (-16, -10), b5
+      // isolated and open (-20, -20).
+      {"c2 d4, black b5", "4k3/8/8/1p6/3P4/8/2P5/4K3 w - - 0 1", 4, 10, 1, 0, 8, 0, 0, 0},
+      // Black c4 stands in c2's way: backward behind it (-8, -10); c4
+      // isolated, not open (-10, -20); d4 still passed (c4 is level).
+      {"c2 d4, black c4", "4k3/8/8/8/2pP4/8/2P5/4K3 w - - 0 1", 2, 10, 1, 0, 8, 0, 0,
+       eval_square('c', 5)},
       {"f7 f5", "4k3/5p2/8/5p2/8/8/8/4K3 w - - 0 1", 40, 60, 0, 1, 0, 32, 0, eval_square('f', 4)},
       // g4 stands ahead of f7 (from black's side) and is itself held by f5.
       {"f7 f5 g4", "4k3/5p2/8/5p2/6P1/8/8/4K3 w - - 0 1", 40 - 20, 60 - 20, 0, 1, 0, 0, 0, 0},
