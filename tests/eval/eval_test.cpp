@@ -88,6 +88,19 @@ TEST_F(eval_test, opposite_bishops_halve_the_score) {
   EXPECT_EQ(opposite, same * 8 / 16);
 }
 
+// The endgame rules may only lower a factor. A pawn against a knight that
+// covers its path sets both factors to 1, but the knight's side keeps the 0
+// of its material: a score in its favour is the contempt value itself.
+// Phase 245: d = (11 * 100) / 256 = 4.
+TEST_F(eval_test, endgame_rules_never_raise_a_factor) {
+  eval_board("4k3/8/8/8/8/8/8/4K3 w - - 0 1", true);
+  eval_set_options({{"Contempt Factor", "100"}});
+  EXPECT_EQ(eval_fen("4k3/8/2n5/8/3P4/8/8/4K3 w - - 0 1"), 4);
+  EXPECT_EQ(eval_fen("4k3/8/2n5/8/3P4/8/8/4K3 b - - 0 1"), -4);
+  // The same for a bishop against a pawn it can stop.
+  EXPECT_EQ(eval_fen("k7/8/8/8/3P3b/8/8/6K1 w - - 0 1"), 4);
+}
+
 TEST_F(eval_test, scores_are_clamped_short_of_mate_scores) {
   eval_set_options({{"Queen", "10000"}});
   EXPECT_EQ(eval_fen("4k3/8/8/8/8/8/P7/QQQ1K3 w - - 0 1"), 29744);

@@ -6,6 +6,7 @@
 
 #include "eval/passed.h"
 #include "eval/pawn.h"
+#include "eval/weights.h"
 #include "eval_fixture.h"
 
 namespace {
@@ -81,6 +82,22 @@ TEST_F(passed_test, own_man_ahead_and_escort) {
       {"king in front", "3k4/K7/P7/8/8/8/8/8 b - - 0 1", 46, endgame_value(154, 120, 3, 0)},
   };
   for (const passed_row& row : rows) expect_passed(row);
+}
+
+// A pawn on its second rank races from the square in front of it (the double
+// step). Its rank factor is 0, so the race cannot show in the score; with a
+// factor set for that rank it does. White c2, black king h1 (7 from c8),
+// black to move: 5 + 1 from c3 is below 7, though 6 + 1 from c2 is not.
+TEST_F(passed_test, second_rank_pawn_races_from_its_double_step) {
+  eval_passed_rank_factor[5] = 256;  // the rank factors are reloaded after the test
+  // Front square c3: the black king 5 away, the white king e1 2 away.
+  expect_passed({"white", "8/8/8/8/8/8/2P5/4K2k b - - 0 1", (256 * 60 + 128) / 256 + 10,
+                 endgame_value(256, 920, 5, 2)});
+  expect_passed({"black", "4k2K/2p5/8/8/8/8/8/8 w - - 0 1", -((256 * 60 + 128) / 256 + 10),
+                 -endgame_value(256, 920, 5, 2)});
+  // With the king one step nearer (h2, 6 from c8) the pawn is caught.
+  expect_passed({"caught", "8/8/8/8/8/8/2P4k/4K3 b - - 0 1", (256 * 60 + 128) / 256 + 10,
+                 endgame_value(256, 180, 5, 2)});
 }
 
 TEST_F(passed_test, weight_scales_the_difference) {
