@@ -24,9 +24,11 @@ search_limits_record search_limits;
 
 namespace {
 
-// What one go line asks for; times in seconds, -1 when absent.
+// What one go line asks for; times in seconds, -1 when absent. The clocks
+// carry flags of their own: a negative clock is no time left, not an absent one.
 struct go_request {
   double wtime, btime, winc, binc, movetime;
+  bool has_wtime, has_btime;
   int movestogo, depth, mate;
   bool infinite, ponder;
   move_list searchmoves;
@@ -50,6 +52,11 @@ const char* next_argument() {
   return argument;
 }
 
+void read_clock(double& time, bool& given) {
+  time = read_seconds(next_argument());
+  given = true;
+}
+
 // The game position's legal moves: the searchmoves are checked against
 // them, and without searchmoves they are the root moves.
 move_list legal_moves;
@@ -59,7 +66,7 @@ void read_go_line(char* line, go_request& request) {
   const char* token = std::strtok(nullptr, " ");
   while (token != nullptr) {
     if (text_equal(token, "binc")) request.binc = read_seconds(next_argument());
-    else if (text_equal(token, "btime")) request.btime = read_seconds(next_argument());
+    else if (text_equal(token, "btime")) read_clock(request.btime, request.has_btime);
     else if (text_equal(token, "depth")) request.depth = my_parse_int(next_argument());
     else if (text_equal(token, "infinite")) request.infinite = true;
     else if (text_equal(token, "mate")) request.mate = my_parse_int(next_argument());
@@ -71,7 +78,7 @@ void read_go_line(char* line, go_request& request) {
       while ((token = std::strtok(nullptr, " ")) != nullptr && add_search_move(request, legal_moves, token)) {
       }
       continue;  // the token that ended the list is tested as a keyword
-    } else if (text_equal(token, "wtime")) request.wtime = read_seconds(next_argument());
+    } else if (text_equal(token, "wtime")) read_clock(request.wtime, request.has_wtime);
     else if (text_equal(token, "winc")) request.winc = read_seconds(next_argument());
     token = std::strtok(nullptr, " ");
   }
@@ -91,8 +98,8 @@ void set_depth_limit(const go_request& request) {
 
 void set_time_limit(const go_request& request) {
   const bool white = game_board.side_to_move == 0;
-  const go_clock clock = {white ? request.wtime : request.btime, white ? request.winc : request.binc,
-                          request.movetime, request.movestogo};
+  const go_clock clock = {white ? request.has_wtime : request.has_btime, white ? request.wtime : request.btime,
+                          white ? request.winc : request.binc, request.movetime, request.movestogo};
   const double factor = option_read_int("Time Allocation") * (option_read_flag("Ponder") ? 0.016 : 0.012);
   const time_budget budget = time_budget_compute(clock, factor);
   search_limits.time_limited = budget.limited;
@@ -124,6 +131,7 @@ void parse_go(char* line) {
   static go_request request;
   request.wtime = request.btime = request.winc = request.binc = request.movetime = -1.0;
   request.movestogo = request.depth = request.mate = -1;
+  request.has_wtime = request.has_btime = false;
   request.infinite = request.ponder = false;
   request.searchmoves.count = 0;
   movegen_legal_list(game_board, legal_moves);

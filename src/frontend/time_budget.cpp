@@ -4,10 +4,11 @@
 
 time_budget time_budget_compute(const go_clock& clock, double factor) {
   if (clock.movetime >= 0.0) return {true, 5.0 * clock.movetime, clock.movetime};
-  if (!(clock.time >= 0.0)) return {false, 0.0, 0.0};
+  if (!clock.has_time) return {false, 0.0, 0.0};
 
   const double moves_to_go = clock.movestogo >= 1 && clock.movestogo <= 30 ? clock.movestogo : 30;
   const double increment = clock.increment > 0.0 ? clock.increment : 0.0;
+  // A negative remaining time leaves nothing, like any time under a second.
   const double usable = std::max(clock.time * 0.95 - 1.0, 0.0);
   const double total = usable + (moves_to_go - 1.0) * increment;
   // A negative allocation option would make the budget negative: no time

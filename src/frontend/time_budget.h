@@ -2,9 +2,12 @@
 // move's clock, its increment, the moves to go or a fixed move time.
 #pragma once
 
-// What a go line says about time; every value is -1 when absent.
+// What a go line says about time. A remaining time may be negative (the
+// side is over its time), so its presence is a flag of its own; the other
+// values are -1 when absent.
 struct go_clock {
-  double time;       // the side to move's remaining time, seconds
+  bool has_time;     // the line gave the side to move's remaining time
+  double time;       // that time, seconds
   double increment;  // its increment per move, seconds
   double movetime;   // a fixed time for this move, seconds
   int movestogo;

@@ -352,7 +352,10 @@ TEST(GoProtocol, DepthLimitsOfTheGoLine) {
       {startpos, "go movetime 0 depth 6", 1},  // no time at all: only the first iteration
       {startpos, "go wtime 500 winc 100 depth 6", 1},  // 0.95 x 0.5 s - 1 s leaves nothing
       {startpos, "go btime 500 depth 3", 3},           // black's clock does not limit white
-      {startpos, "go wtime -100 depth 3", 3},          // a negative clock is no limit
+      {startpos, "go wtime -100 depth 3", 1},          // a negative clock is no time left
+      {startpos, "go wtime -1000 btime 60000 depth 3", 1},
+      {black_to_move, "go btime -100 winc 100 binc 100 depth 3", 1},
+      {black_to_move, "go wtime -100 btime 60000 depth 3", 3},  // white's clock does not limit black
       {black_to_move, "go wtime 500 btime 60000 depth 3", 3},
       {black_to_move, "go wtime 60000 btime 500 depth 3", 1},
       {startpos, "go depth 3 movetime 60000 wtime 500", 3},  // the move time beats the clock
