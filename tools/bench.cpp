@@ -79,7 +79,7 @@ uint64_t bench_search(const char* fen, int depth) {
   tt_wipe();
   char line[32];
   std::snprintf(line, sizeof line, "go depth %d", depth);
-  parse_go(line);
+  parse_go(line, clock_now_seconds());
   return static_cast<uint64_t>(search_stats.nodes);
 }
 

@@ -96,7 +96,7 @@ void set_depth_limit(const go_request& request) {
   }
 }
 
-void set_time_limit(const go_request& request) {
+void set_time_limit(const go_request& request, double read_time) {
   const bool white = game_board.side_to_move == 0;
   const go_clock clock = {white ? request.has_wtime : request.has_btime, white ? request.wtime : request.btime,
                           white ? request.winc : request.binc, request.movetime, request.movestogo};
@@ -105,6 +105,8 @@ void set_time_limit(const go_request& request) {
   search_limits.time_limited = budget.limited;
   search_limits.soft_time = budget.soft;
   search_limits.hard_time = budget.hard;
+  search_limits.answer_due = budget.deadline;
+  search_limits.answer_deadline = budget.deadline ? read_time + budget.hard : 0.0;
 }
 
 }  // namespace
@@ -120,6 +122,8 @@ void search_reset() {
   search_limits.depth_limit = 0;
   search_limits.soft_time = 0.0;
   search_limits.hard_time = 0.0;
+  search_limits.answer_due = 0;
+  search_limits.answer_deadline = 0.0;
   search_limits.last_report_time = 0.0;
   search_limits.poll_countdown = search_poll_interval;
   search_limits.poll_interval = search_poll_interval;
@@ -127,7 +131,7 @@ void search_reset() {
   search_result_reset();
 }
 
-void parse_go(char* line) {
+void parse_go(char* line, double read_time) {
   static go_request request;
   request.wtime = request.btime = request.winc = request.binc = request.movetime = -1.0;
   request.movestogo = request.depth = request.mate = -1;
@@ -139,7 +143,7 @@ void parse_go(char* line) {
 
   search_reset();
   set_depth_limit(request);
-  set_time_limit(request);
+  set_time_limit(request, read_time);
   search_limits.no_stop = request.infinite || request.ponder;
   search_limits.infinite = request.infinite;
   uci_state.searching = 1;

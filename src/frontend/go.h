@@ -15,6 +15,8 @@ struct search_limits_record {
   uint8_t time_limited;
   double soft_time;       // seconds: the budget the iteration stop rules measure against
   double hard_time;       // seconds: the poll ends the search here
+  uint8_t answer_due;     // a move time: the answer must be written before answer_deadline
+  double answer_deadline; // clock seconds: the reading of the go line plus the move time
   uint8_t abort_allowed;  // the first iteration is complete: the poll may abandon one
   uint8_t stop_request;   // a "stop" arrived during the search
   int32_t poll_countdown; // nodes left until the next poll
@@ -29,7 +31,8 @@ constexpr int32_t search_poll_interval = 10000;
 
 // Clears the records of the previous search.
 void search_reset();
-// Performs a "go" line (modified in place).
-void parse_go(char* line);
+// Performs a "go" line (modified in place) read at `read_time`
+// (clock_now_seconds); a move time counts from then.
+void parse_go(char* line, double read_time);
 // The final statistics, the hash line and the "bestmove" line of the last search.
 void uci_emit_bestmove();

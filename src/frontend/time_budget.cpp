@@ -3,8 +3,8 @@
 #include <algorithm>
 
 time_budget time_budget_compute(const go_clock& clock, double factor) {
-  if (clock.movetime >= 0.0) return {true, 5.0 * clock.movetime, clock.movetime};
-  if (!clock.has_time) return {false, 0.0, 0.0};
+  if (clock.movetime >= 0.0) return {true, 5.0 * clock.movetime, clock.movetime, true};
+  if (!clock.has_time) return {false, 0.0, 0.0, false};
 
   const double moves_to_go = clock.movestogo >= 1 && clock.movestogo <= 30 ? clock.movestogo : 30;
   const double increment = clock.increment > 0.0 ? clock.increment : 0.0;
@@ -15,5 +15,5 @@ time_budget time_budget_compute(const go_clock& clock, double factor) {
   // beyond the first iteration instead.
   const double soft = std::max(std::min(std::max(factor, 0.0) * (total / moves_to_go), usable), 0.0);
   const double hard = std::min(usable, std::max(soft, total * 0.5));
-  return {true, soft, hard};
+  return {true, soft, hard, false};
 }

@@ -17,6 +17,9 @@ struct time_budget {
   bool limited;
   double soft;  // the iteration stop rules measure against this
   double hard;  // the search ends here at the latest
+  // The hard limit is a deadline for the answer itself, counted from the
+  // reading of the go line (a move time); a clock's hard limit is not.
+  bool deadline;
 };
 
 // `factor` is the Time Allocation option times 0.012 (0.016 with pondering).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/clock.h"
 #include "frontend/engine.h"
 #include "frontend/go.h"
 #include "frontend/input.h"
@@ -68,8 +69,9 @@ void uci_handle_command() {
     return;
   } else if (text_has_prefix(line, "go ")) {
     if (!idle) return;
+    const double read_time = clock_now_seconds();  // before the set-up, which a move time must include
     ensure_setup();
-    parse_go(line);
+    parse_go(line, read_time);
   } else if (text_equal(line, "isready")) {
     if (idle) ensure_setup();
     uci_emit_line("readyok");

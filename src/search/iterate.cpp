@@ -1,8 +1,10 @@
 #include "search/iterate.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 #include "book/book.h"
+#include "frontend/clock.h"
 #include "frontend/go.h"
 #include "frontend/input.h"
 #include "frontend/options.h"
@@ -24,6 +26,18 @@ namespace {
 constexpr int deepest_iteration = 63;
 constexpr int fall_margin = 40;
 constexpr int easy_move_margin = 150;
+
+// A move time is a deadline for the answer. The search ends this long
+// before it, to cover the clock's millisecond steps, the last poll interval
+// and the writing of the answer.
+constexpr double answer_margin = 0.003;
+// The fewest nodes between two polls while a deadline nears.
+constexpr int32_t deadline_poll_floor = 100;
+
+// Seconds until the search must end for its answer to be on time.
+double deadline_left() {
+  return search_limits.answer_deadline - answer_margin - clock_now_seconds();
+}
 
 // Answers from the book when it knows the position: the book move, and the
 // book's best reply as the ponder move.
@@ -69,8 +83,26 @@ void poll_stop_rules() {
   if (limits.depth_limited && result.depth > limits.depth_limit) result.should_stop = 1;
   if (!limits.time_limited) return;
   if (t >= limits.hard_time) result.should_stop = 1;
+  if (limits.answer_due && deadline_left() <= 0.0) result.should_stop = 1;
   if (t >= limits.soft_time && !result.value_dropped && !result.value_dropped_prev && result.move_index == 0)
     result.should_stop = 1;
+}
+
+// Before a deadline the clock is read more often as it nears: the next poll
+// comes after half the nodes that the speed so far fits into the time left,
+// at least deadline_poll_floor and at most poll_interval nodes ahead, and
+// at the floor until a millisecond has passed. The nodes searched are the
+// same; only the clock is read at other nodes. Past the deadline (a search
+// that no_stop keeps going) the countdown keeps the normal interval.
+void schedule_next_poll() {
+  if (!search_limits.answer_due) return;
+  const double left = deadline_left();
+  if (left <= 0.0) return;
+  double ahead = deadline_poll_floor;
+  if (search_stats.time > 0.0)
+    ahead = std::max(ahead, 0.5 * left * static_cast<double>(search_stats.nodes) / search_stats.time);
+  search_limits.poll_countdown =
+      static_cast<int32_t>(std::min(ahead, static_cast<double>(search_limits.poll_interval)));
 }
 
 bool stop_is_due() {
@@ -81,6 +113,7 @@ bool stop_is_due() {
 // the search; an abandoned iteration throws search_abort out of here.
 void search_deepen() {
   search_timer_start(search_stats.timer);
+  schedule_next_poll();
   tt_advance_generation();
   order_reset();
   search_board = game_board;
@@ -129,6 +162,7 @@ void search_poll() {
   while (!search_limits.stop_request && uci_poll_input()) uci_handle_command();
   poll_stop_rules();
   if (search_limits.abort_allowed && stop_is_due()) throw search_abort{};
+  schedule_next_poll();
 }
 
 void search_on_new_best() {

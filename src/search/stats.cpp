@@ -17,13 +17,13 @@ void search_timer_start(search_timer& timer) {
   timer.elapsed_real = 0.0;
   timer.elapsed_cpu = 0.0;
   timer.running = 1;
-  timer.start_real = static_cast<double>(clock_now_ms()) * 0.001;
+  timer.start_real = clock_now_seconds();
   timer.start_cpu = clock_cpu_seconds();
 }
 
 double search_timer_real(const search_timer& timer) {
   double elapsed = timer.elapsed_real;
-  if (timer.running) elapsed += static_cast<double>(clock_now_ms()) * 0.001 - timer.start_real;
+  if (timer.running) elapsed += clock_now_seconds() - timer.start_real;
   return elapsed;
 }
 

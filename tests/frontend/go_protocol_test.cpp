@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ const std::string bare_kings = "8/8/3k4/8/8/3K4/8/8 w - - 0 1";
 int64_t now_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t now_us() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // The book off, `setup` sent, the one-time set-up done.
@@ -448,15 +454,62 @@ TEST(GoProtocol, KeywordWithoutItsArgumentEndsTheProcess) {
   }
 }
 
-TEST(GoProtocol, MoveTimeIsTheHardLimit) {
-  int64_t took = 0;
-  const std::vector<std::string> lines = timed_search(middlegame, "go movetime 1000", took);
-  // The soft limit is five times the move time, so no rule at the end of an
-  // iteration fires before the poll finds the hard limit.
-  EXPECT_GE(final_time(lines), 1000);
-  EXPECT_LE(final_time(lines), 1000 + 500);
-  EXPECT_LE(took, 1000 + 1500);
-  expect_well_formed_search(lines, middlegame, 0);
+namespace {
+
+// Runs `attempt`, which tells whether its answer came in time, until two
+// answers have come in time or six tries are spent: a loaded machine can
+// hold back any one answer, not most of them. The answers in time.
+int answers_in_time(const std::function<bool()>& attempt) {
+  int in_time = 0;
+  for (int tries = 0; tries < 6 && in_time < 2; ++tries)
+    if (attempt()) ++in_time;
+  return in_time;
+}
+
+}  // namespace
+
+TEST(GoProtocol, MoveTimeAnswerArrivesWithinTheMoveTime) {
+  // The move time counts from the sending of the "go" to the arrival of
+  // the answer. The soft limit is five times the move time, so no rule at
+  // the end of an iteration fires first: the search ends just before the
+  // deadline.
+  engine_process engine;
+  make_ready(engine);
+  for (const long movetime : {50L, 100L, 1000L}) {
+    SCOPED_TRACE(movetime);
+    EXPECT_EQ(answers_in_time([&] {
+                engine.send("position fen " + middlegame);
+                engine.send("isready");
+                EXPECT_TRUE(engine.wait_for_line("readyok", wait_ms));
+                const int64_t start = now_us();
+                const std::vector<std::string> lines = search_lines(engine, "go movetime " + std::to_string(movetime));
+                const bool in_time = now_us() - start < movetime * 1000;
+                // Most of the move time is searched, not given away.
+                EXPECT_GE(final_time(lines), movetime * 4 / 5);
+                expect_well_formed_search(lines, middlegame, 0);
+                return in_time;
+              }),
+              2);
+  }
+}
+
+TEST(GoProtocol, MoveTimeIncludesTheSetUpOfAFirstGo) {
+  // A "go" that comes first after "uci" runs the one-time set-up before it
+  // searches (clearing the default hash table alone takes milliseconds);
+  // its move time counts from the go all the same.
+  const long movetime = 100;
+  EXPECT_EQ(answers_in_time([&] {
+              engine_process engine;
+              engine.send("uci");
+              EXPECT_TRUE(engine.wait_for_line("uciok", wait_ms));
+              engine.send("setoption name OwnBook value false");
+              const int64_t start = now_us();
+              const std::vector<std::string> lines = search_lines(engine, "go movetime " + std::to_string(movetime));
+              const bool in_time = now_us() - start < movetime * 1000;
+              EXPECT_TRUE(followed_game().legal(best_of(lines)));
+              return in_time;
+            }),
+            2);
 }
 
 TEST(GoProtocol, ClockTimeAnswersWellBeforeTheHardLimit) {
