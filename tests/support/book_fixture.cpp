@@ -25,6 +25,22 @@ std::string book_fixture_bytes(const std::vector<book_fixture_record>& records) 
   return bytes;
 }
 
+std::vector<book_fixture_record> book_fixture_read(const std::string& path) {
+  std::vector<book_fixture_record> records;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return records;
+  unsigned char bytes[16];
+  auto field = [&](int at, int size) {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value = value << 8 | bytes[at + i];
+    return value;
+  };
+  while (std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes)
+    records.push_back({field(0, 8), static_cast<uint16_t>(field(8, 2)), static_cast<uint16_t>(field(10, 2))});
+  std::fclose(file);
+  return records;
+}
+
 temp_book_file::temp_book_file() {
   char pattern[] = "/tmp/kolvar-book-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -21,6 +21,9 @@ struct book_fixture_record {
 // bits 0-5), with `promotion_bits` in bits 12-14.
 uint16_t book_fixture_move(const char* text, int promotion_bits = 0);
 std::string book_fixture_bytes(const std::vector<book_fixture_record>& records);
+// The records of a book file in file order (a partial last record is
+// dropped); empty when the file cannot be read.
+std::vector<book_fixture_record> book_fixture_read(const std::string& path);
 
 class temp_book_file {
  public:
