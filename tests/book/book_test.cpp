@@ -271,12 +271,8 @@ TEST(BookEngine, ToolBookCastlingIsPlayedAndPonderedInTheEnginesNotation) {
         engine.send(position);
         engine.send("go depth 3");
         std::vector<std::string> lines;
-        ASSERT_TRUE(engine.wait_for(
-            [&](const std::string& line) {
-              lines.push_back(line);
-              return line.rfind("bestmove", 0) == 0;
-            },
-            20000))
+        ASSERT_TRUE(engine.collect_until([](const std::string& line) { return line.rfind("bestmove", 0) == 0; },
+                                         20000, lines))
             << engine.error_text();
         const std::string best = king_takes ? chess960_text(game[ply]) : game[ply];
         const std::string ponder = king_takes ? chess960_text(game[ply + 1]) : game[ply + 1];

@@ -1,6 +1,7 @@
 // The command loop as a GUI sees it, through the engine process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "support/engine_process.h"
+#include "uci_lines.h"
 
 namespace {
 
@@ -77,6 +79,8 @@ TEST(Protocol, SetoptionCases) {
        "option name Hash type spin default 16 min 4 max 1024"},
       {"no value keyword", "setoption name Hash 64\n", "Hash",
        "option name Hash type spin default 16 min 4 max 1024"},
+      {"no blank after setoption", "setoptionname Hash value 64\n", "Hash",
+       "option name Hash type spin default 16 min 4 max 1024"},
       {"value keeps its blanks", "setoption name BookFile value my  book.bin \n", "BookFile",
        "option name BookFile type string default my  book.bin "},
       {"combo value", "setoption name NullMove Pruning value Fail High\n", "NullMove Pruning",
@@ -138,6 +142,123 @@ TEST(Protocol, WhichLinesAreAnswered) {
     EXPECT_EQ(run.lines, expected) << '"' << r.input << '"';
     EXPECT_EQ(run.exit_code, 0) << r.input;
     EXPECT_EQ(run.error_text, "") << r.input;
+  }
+}
+
+namespace {
+
+constexpr int wait_ms = 60000;  // generous: CI runs sanitized builds in parallel
+
+// Positions with a single legal move each, h1g2 for white and h8g7 for black:
+// a king takes the unguarded queen that checks it.
+const std::string white_one_move = "7k/8/8/8/8/8/6q1/7K w - - 0 1";
+const std::string black_one_move = "7k/6Q1/8/8/8/8/8/7K b - - 0 1";
+// Black is mated: a search has no move to try and ends at once.
+const std::string mated = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
+const std::string middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+
+// The engine with the book off and the set-up done.
+void make_ready(engine_process& engine) {
+  engine.send("setoption name OwnBook value false");
+  engine.send("isready");
+  ASSERT_TRUE(engine.wait_for_line("readyok", wait_ms)) << engine.error_text();
+}
+
+// A "go ponder" on the mated position: its search ends by itself and its
+// answer is held until "stop" or "ponderhit".
+void hold_an_answer(engine_process& engine) {
+  engine.send("position fen " + mated);
+  engine.send("go ponder");
+  ASSERT_TRUE(engine.wait_for_prefix("info depth 63 seldepth", wait_ms));
+}
+
+// The node count of the final statistics line of a search's output.
+long final_nodes(const std::vector<std::string>& lines) {
+  if (lines.size() < 3) return -1;
+  const uci_line statistics = parse_uci_line(lines[lines.size() - 3]);
+  EXPECT_EQ(statistics.kind, uci_line_kind::statistics) << lines[lines.size() - 3];
+  return statistics.nodes;
+}
+
+}  // namespace
+
+TEST(Protocol, PositionNeedsTheBlankAfterItsWord) {
+  struct row {
+    std::string line;
+    std::string answered_in;  // the position the next search answers in
+  } rows[] = {
+      {"positionfen " + black_one_move, white_one_move},
+      {"positionstartpos", white_one_move},
+      {"position fen " + black_one_move, black_one_move},
+      {"position startpos", start_position_fen},
+  };
+  engine_process engine;
+  make_ready(engine);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    engine.send("position fen " + white_one_move);
+    engine.send(r.line);
+    const uci_line answer = parse_uci_line(search_lines(engine, "go depth 1", wait_ms).back());
+    ASSERT_EQ(answer.kind, uci_line_kind::bestmove);
+    EXPECT_TRUE(followed_game(r.answered_in).legal(answer.pv[0])) << answer.pv[0];
+  }
+}
+
+TEST(Protocol, UciIsAnsweredWhileAnAnswerIsHeld) {
+  engine_process engine;
+  hold_an_answer(engine);
+  engine.send("uci");
+  engine.send("isready");
+  std::vector<std::string> answer;
+  ASSERT_TRUE(engine.collect_until([](const std::string& line) { return line == "readyok"; }, wait_ms, answer));
+  std::vector<std::string> expected = read_golden("uci_answer.golden");
+  expected.push_back("readyok");
+  EXPECT_EQ(answer, expected);
+  engine.send("stop");
+  EXPECT_EQ(lines_until_bestmove(engine, wait_ms).back(), "bestmove a1a1");
+}
+
+namespace {
+
+enum class new_game_at { nowhere, between, searching, held };
+
+// The node counts of two depth-6 searches of the middlegame in one engine,
+// the second one helped by what the first left in the table. `held` puts a
+// held answer between them; `at` says where a "ucinewgame" is sent. The
+// lines sent are the same in every case but that one.
+std::pair<long, long> two_searches(bool held, new_game_at at) {
+  engine_process engine;
+  make_ready(engine);
+  engine.send("position fen " + middlegame);
+  engine.send("go depth 6");
+  // Both lines wait in the input until the search polls it.
+  if (at == new_game_at::searching) engine.send("ucinewgame");
+  engine.send("isready");
+  const std::vector<std::string> first = lines_until_bestmove(engine, wait_ms);
+  EXPECT_NE(std::find(first.begin(), first.end(), "readyok"), first.end()) << "not read during the search";
+  if (held) {
+    hold_an_answer(engine);
+    if (at == new_game_at::held) engine.send("ucinewgame");
+    engine.send("stop");
+    EXPECT_EQ(lines_until_bestmove(engine, wait_ms).back(), "bestmove a1a1");
+  }
+  if (at == new_game_at::between) engine.send("ucinewgame");
+  engine.send("position fen " + middlegame);
+  return {final_nodes(first), final_nodes(search_lines(engine, "go depth 6", wait_ms))};
+}
+
+}  // namespace
+
+TEST(Protocol, UcinewgameIsIgnoredDuringASearchAndWhileAnAnswerIsHeld) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "with a held answer between" : "two searches");
+    const std::pair<long, long> kept = two_searches(held, new_game_at::nowhere);
+    ASSERT_GT(kept.first, 10000) << "the first search must poll its input";
+    // The contrast: a wiped table costs the second search more nodes.
+    const std::pair<long, long> wiped = two_searches(held, new_game_at::between);
+    EXPECT_EQ(wiped.first, kept.first);
+    EXPECT_GT(wiped.second, kept.second);
+    EXPECT_EQ(two_searches(held, held ? new_game_at::held : new_game_at::searching), kept);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
 #include "support/capture.h"
+#include "uci_lines.h"
 
 namespace {
 
@@ -56,13 +57,16 @@ class Setup : public testing::Test {
     book_close();
     tb_cache_release();
   }
-  // Sends the lines and lets the command loop handle each one.
-  void handle(const std::vector<std::string>& lines) {
+  // Sends the lines and lets the command loop handle each one; what the
+  // engine answered, line by line.
+  std::vector<std::string> handle(const std::vector<std::string>& lines) {
+    std::vector<std::string> answers;
     for (const std::string& line : lines) {
       std::string text = line + "\n";
-      ASSERT_EQ(write(writer_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-      capture_stdout(uci_handle_command);
+      EXPECT_EQ(write(writer_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      for (const std::string& answer : capture_stdout_lines(uci_handle_command)) answers.push_back(answer);
     }
+    return answers;
   }
   void setoption(const std::string& name, const std::string& value) {
     handle({"setoption name " + name + " value " + value});
@@ -97,6 +101,15 @@ TEST_F(Setup, PositionTriggersItToo) {
   EXPECT_EQ(trace, full_setup);
 }
 
+TEST_F(Setup, GoAsTheFirstCommandRunsItAndAnswersALegalMove) {
+  const std::vector<std::string> answers = handle({"go depth 2"});
+  EXPECT_EQ(trace, full_setup);
+  ASSERT_FALSE(answers.empty());
+  const uci_line answer = parse_uci_line(answers.back());
+  ASSERT_EQ(answer.kind, uci_line_kind::bestmove) << answers.back();
+  EXPECT_TRUE(followed_game().line_is_legal(answer.pv)) << answers.back();
+}
+
 TEST_F(Setup, SmallHashBeforeSetupGivesTheDefaultTable) {
   handle({"setoption name Hash value 2", "isready"});
   EXPECT_EQ(tt_table.size, (1u << 20) + 3);
@@ -110,6 +123,7 @@ TEST_F(Setup, EachOptionRebuildsWhatDependsOnIt) {
     bool table_written;
     std::vector<std::string> steps;
   } rows[] = {
+      {"Hash", "4", false, {"tt_release", "tt_allocate"}},  // the smallest size that counts
       {"Hash", "8", false, {"tt_release", "tt_allocate"}},
       {"NalimovPath", "/nonexistent", true, {"tb_cache_release", "tb_load_path", "tb_cache_alloc", "tt_wipe"}},
       {"nalimovpath", "<empty>", false, {"tb_cache_release", "tb_load_path", "tb_cache_alloc"}},

@@ -112,12 +112,8 @@ uci_line parse_uci_line(const std::string& text) {
 
 std::vector<std::string> lines_until_bestmove(engine_process& engine, int timeout_ms) {
   std::vector<std::string> lines;
-  const bool found = engine.wait_for(
-      [&](const std::string& line) {
-        lines.push_back(line);
-        return line.rfind("bestmove", 0) == 0;
-      },
-      timeout_ms);
+  const bool found = engine.collect_until(
+      [](const std::string& line) { return line.rfind("bestmove", 0) == 0; }, timeout_ms, lines);
   EXPECT_TRUE(found) << "no bestmove within " << timeout_ms << " ms, or the engine ended; stderr: " << engine.error_text();
   return lines;
 }

@@ -153,6 +153,16 @@ bool engine_process::wait_for(const std::function<bool(const std::string&)>& mat
   }
 }
 
+bool engine_process::collect_until(const std::function<bool(const std::string&)>& last, int timeout_ms,
+                                   std::vector<std::string>& consumed) {
+  return wait_for(
+      [&](const std::string& line) {
+        consumed.push_back(line);
+        return last(line);
+      },
+      timeout_ms);
+}
+
 bool engine_process::wait_for_line(const std::string& exact, int timeout_ms) {
   return wait_for([&](const std::string& line) { return line == exact; }, timeout_ms);
 }

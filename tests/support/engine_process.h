@@ -36,6 +36,10 @@ class engine_process {
   // lines before it are consumed too. Empty optional on timeout or exit.
   bool wait_for(const std::function<bool(const std::string&)>& match, int timeout_ms,
                 std::string* found = nullptr);
+  // As wait_for, appending every line it consumes, the matching one last, to
+  // `consumed`.
+  bool collect_until(const std::function<bool(const std::string&)>& last, int timeout_ms,
+                     std::vector<std::string>& consumed);
   bool wait_for_line(const std::string& exact, int timeout_ms);
   bool wait_for_prefix(const std::string& prefix, int timeout_ms, std::string* found = nullptr);
 
