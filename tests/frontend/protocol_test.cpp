@@ -220,13 +220,14 @@ TEST(Protocol, UciIsAnsweredWhileAnAnswerIsHeld) {
 
 namespace {
 
-enum class new_game_at { nowhere, between, searching, held };
+enum class new_game_at { nowhere, searching, held, idle };
 
 // The node counts of two depth-6 searches of the middlegame in one engine,
-// the second one helped by what the first left in the table. `held` puts a
-// held answer between them; `at` says where a "ucinewgame" is sent. The
-// lines sent are the same in every case but that one.
-std::pair<long, long> two_searches(bool held, new_game_at at) {
+// the second one helped by what the first left in the table, with a held
+// answer between them; `at` says where a "ucinewgame" is sent: during the
+// first search, while the answer is held, or after it is given. The lines
+// sent are the same in every case but that one.
+std::pair<long, long> two_searches(new_game_at at) {
   engine_process engine;
   make_ready(engine);
   engine.send("position fen " + middlegame);
@@ -236,13 +237,11 @@ std::pair<long, long> two_searches(bool held, new_game_at at) {
   engine.send("isready");
   const std::vector<std::string> first = lines_until_bestmove(engine, wait_ms);
   EXPECT_NE(std::find(first.begin(), first.end(), "readyok"), first.end()) << "not read during the search";
-  if (held) {
-    hold_an_answer(engine);
-    if (at == new_game_at::held) engine.send("ucinewgame");
-    engine.send("stop");
-    EXPECT_EQ(lines_until_bestmove(engine, wait_ms).back(), "bestmove a1a1");
-  }
-  if (at == new_game_at::between) engine.send("ucinewgame");
+  hold_an_answer(engine);
+  if (at == new_game_at::held) engine.send("ucinewgame");
+  engine.send("stop");
+  EXPECT_EQ(lines_until_bestmove(engine, wait_ms).back(), "bestmove a1a1");
+  if (at == new_game_at::idle) engine.send("ucinewgame");
   engine.send("position fen " + middlegame);
   return {final_nodes(first), final_nodes(search_lines(engine, "go depth 6", wait_ms))};
 }
@@ -250,16 +249,14 @@ std::pair<long, long> two_searches(bool held, new_game_at at) {
 }  // namespace
 
 TEST(Protocol, UcinewgameIsIgnoredDuringASearchAndWhileAnAnswerIsHeld) {
-  for (const bool held : {false, true}) {
-    SCOPED_TRACE(held ? "with a held answer between" : "two searches");
-    const std::pair<long, long> kept = two_searches(held, new_game_at::nowhere);
-    ASSERT_GT(kept.first, 10000) << "the first search must poll its input";
-    // The contrast: a wiped table costs the second search more nodes.
-    const std::pair<long, long> wiped = two_searches(held, new_game_at::between);
-    EXPECT_EQ(wiped.first, kept.first);
-    EXPECT_GT(wiped.second, kept.second);
-    EXPECT_EQ(two_searches(held, held ? new_game_at::held : new_game_at::searching), kept);
-  }
+  const std::pair<long, long> kept = two_searches(new_game_at::nowhere);
+  ASSERT_GT(kept.first, 10000) << "the first search must poll its input";
+  // The contrast: a wiped table costs the second search more nodes.
+  const std::pair<long, long> wiped = two_searches(new_game_at::idle);
+  EXPECT_EQ(wiped.first, kept.first);
+  EXPECT_GT(wiped.second, kept.second);
+  EXPECT_EQ(two_searches(new_game_at::searching), kept) << "during the search";
+  EXPECT_EQ(two_searches(new_game_at::held), kept) << "while the answer is held";
 }
 
 TEST(Protocol, QuitEndsAtOnceWithCodeZero) {

@@ -13,6 +13,9 @@
 #include "frontend/go.h"
 #include "frontend/options.h"
 #include "frontend/uci.h"
+#include "position/board.h"
+#include "position/evasion.h"
+#include "position/notation.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
 #include "support/capture.h"
@@ -107,7 +110,9 @@ TEST_F(Setup, GoAsTheFirstCommandRunsItAndAnswersALegalMove) {
   ASSERT_FALSE(answers.empty());
   const uci_line answer = parse_uci_line(answers.back());
   ASSERT_EQ(answer.kind, uci_line_kind::bestmove) << answers.back();
-  EXPECT_TRUE(followed_game().line_is_legal(answer.pv)) << answers.back();
+  // The game position is still the start position.
+  const move best = move_parse(answer.pv[0].c_str(), game_board);
+  EXPECT_TRUE(best != move_none && movegen_is_legal(game_board, best)) << answers.back();
 }
 
 TEST_F(Setup, SmallHashBeforeSetupGivesTheDefaultTable) {
