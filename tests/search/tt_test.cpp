@@ -143,7 +143,7 @@ TEST_F(Table, ReplacementPrefersOldThenShallowThenFirst) {
   EXPECT_EQ(tt_table.write_collision, 1u);
 
   // Within one date the shallowest goes.
-  tt_store(key_of(50, base + 2), 3, 1, 0, 0);  // updates nothing: entry base+2 has lock 12
+  tt_store(key_of(50, base + 2), 3, 1, 0, 0);  // no lock 50 in cluster base+2: claims the empty base+4
   tt_table.entries[base + 3].depth = -20;
   tt_store(key_of(98, base), 4, 5, 0, 0);
   EXPECT_EQ(tt_table.entries[base + 3].key_lock, 98u);
@@ -183,7 +183,8 @@ TEST_F(Table, DatesWrapAfterFifteen) {
   EXPECT_EQ(tt_table.date, 1);
   EXPECT_EQ(tt_table.age[0], 1);
   EXPECT_EQ(tt_table.age[15], 2);
-  // The old entry counts as current again: reusing it is a collision.
+  // Entries dated 1 count as current again: claiming the shallowest of
+  // them (entry 41) is a collision.
   for (uint32_t i = 1; i < 4; ++i) {
     tt_table.entries[40 + i].key_lock = 100 + i;
     tt_table.entries[40 + i].date = 1;
