@@ -78,9 +78,13 @@ TEST_F(FixedDepth, KnownMatesAtTheirExactDistanceUnderEveryNullMoveSetting) {
 }
 
 TEST_F(FixedDepth, MatedAndStalematedRootsHaveNoMove) {
-  search_fixed_depth("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 3, result);
-  EXPECT_EQ(result.best_move, move_none);
-  EXPECT_EQ(result.value, -32767);
+  for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+    SCOPED_TRACE(fen);
+    search_fixed_depth(fen, 3, result);
+    EXPECT_EQ(result.best_move, move_none);
+    EXPECT_EQ(result.value, -32767);
+    EXPECT_EQ(result.pv[0], move_none);
+  }
 }
 
 TEST_F(FixedDepth, SameSearchSameTree) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,12 +51,26 @@ TEST_F(Quiesce, FailsSoftBelowAlphaWithoutMoves) {
 }
 
 TEST_F(Quiesce, BareKingInACornerWithEveryNeighbourAttackedIsStalemate) {
-  // h8: recognised. g8, just as stalemated: not recognised, the evaluation.
-  board corner = board_from("7k/8/6Q1/8/8/8/8/K7 b - - 0 1");
-  EXPECT_EQ(run(corner, -30000, 30000, 0, 1), eval_draw_value(corner));
-  board edge = board_from("6k1/8/5QK1/8/8/8/8/8 b - - 0 1");
-  ASSERT_NE(eval_position(edge), eval_draw_value(edge));
-  EXPECT_EQ(run(edge, -30000, 30000, 0, 1), eval_position(edge));
+  // Black has no move in any of these (the pawn is blocked, the knight
+  // cannot be taken), but only the bare king in the corner is recognised;
+  // the others stand pat on the evaluation.
+  struct row {
+    const char* what;
+    const char* fen;
+    bool recognised;
+  };
+  const std::vector<row> rows = {
+      {"bare king on h8", "7k/8/6Q1/8/8/8/8/K7 b - - 0 1", true},
+      {"bare king on g8", "6k1/8/5QK1/8/8/8/8/8 b - - 0 1", false},
+      {"king on h8 with a blocked pawn", "7k/8/6Q1/p7/P7/8/8/K7 b - - 0 1", false},
+      {"king on h8 with a knight", "7k/8/6Q1/8/8/8/8/K6n b - - 0 1", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    board b = board_from(r.fen);
+    ASSERT_NE(eval_position(b), eval_draw_value(b));
+    EXPECT_EQ(run(b, -30000, 30000, 0, 1), r.recognised ? eval_draw_value(b) : eval_position(b));
+  }
 }
 
 TEST_F(Quiesce, DeltaPruningOnlyInZeroWindows) {
@@ -113,11 +128,36 @@ TEST_F(Quiesce, DeltaExemptMoves) {
 TEST_F(Quiesce, InCheckEveryEvasionIsSearchedAndNoneMeansMate) {
   board mated = board_from("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
   EXPECT_EQ(run(mated, -30000, 30000, 0, 5), 5 - 30000);
-  // A check the king escapes: searched even in a zero window far above.
+  // A check the king escapes to g8 or g7: no stand pat and no delta pruning,
+  // even in a zero window far above; white then stands pat after each.
   board check = board_from("7k/8/8/8/8/8/8/K6R b - - 0 1");
-  const int value = run(check, 20000, 20001, -3, 5);
-  EXPECT_GT(nodes, 1);
-  EXPECT_LT(value, 20001);
+  const int best = std::max(-eval_position(board_from("6k1/8/8/8/8/8/8/K6R w - - 1 2")),
+                            -eval_position(board_from("8/6k1/8/8/8/8/8/K6R w - - 1 2")));
+  EXPECT_EQ(run(check, 20000, 20001, -3, 5), best);
+  EXPECT_EQ(nodes, 3);
+}
+
+TEST_F(Quiesce, QuietChecksFromDepthZeroOnly) {
+  // Ra8 mates; only a node at depth 0 or more tries it, also in a zero
+  // window where the stand pat + 50 lies below alpha. Below depth 0 white
+  // has no capture and stands pat.
+  board b = board_from("6k1/5ppp/8/8/8/8/8/R6K w - - 0 1");
+  const int eval = eval_position(b);
+  struct row {
+    int depth, alpha, beta;
+    bool mates;
+  };
+  const std::vector<row> rows = {
+      {1, -30000, 30000, true},
+      {0, -30000, 30000, true},
+      {0, eval + 100, eval + 101, true},
+      {-1, -30000, 30000, false},
+      {-2, -30000, 30000, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE("depth " + std::to_string(r.depth) + " alpha " + std::to_string(r.alpha));
+    EXPECT_EQ(run(b, r.alpha, r.beta, r.depth, 1), r.mates ? 30000 - 2 : eval);
+  }
 }
 
 TEST_F(Quiesce, HeightLimitReturnsTheEvaluationEvenInCheck) {
