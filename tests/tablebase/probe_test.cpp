@@ -98,16 +98,16 @@ TEST_F(TablebaseProbe, PositionsOfKnownValue) {
   struct row {
     const char* fen;
     bool probed;
-    int low, high;  // the value lies in low..high
+    int value;  // a win in n moves is 30000 - (2n - 1), a loss in n moves -30000 + 2n
   };
   const row rows[] = {
-      {"7k/8/6K1/8/8/8/8/4Q3 w - - 0 1", true, 29999, 29999},    // Qe8 mates
-      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true, -30000, -30000},  // mated now
-      {"7K/6q1/6k1/8/8/8/8/8 w - - 0 1", true, -30000, -30000},  // the same, colours swapped
-      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", false, 0, 0},           // castling rights
-      {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", true, 29745, 29999},    // won without them
-      {"8/8/8/4k3/8/8/4P3/4K3 b - - 0 1", true, 0, 0},           // drawn pawn ending
-      {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", true, -29999, -29745}, // lost for black
+      {"7k/8/6K1/8/8/8/8/4Q3 w - - 0 1", true, 29999},   // Qe8 mates
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true, -30000},  // mated now
+      {"7K/6q1/6k1/8/8/8/8/8 w - - 0 1", true, -30000},  // the same, colours swapped
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", false, 0},       // castling rights
+      {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", true, 29979},   // without them: mate in 11 (21 plies)
+      {"8/8/8/4k3/8/8/4P3/4K3 b - - 0 1", true, 0},       // drawn pawn ending
+      {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", true, -29976},  // black is mated in 12 (24 plies)
   };
   for (const row& r : rows) {
     const board b = tb_board(r.fen);
@@ -117,8 +117,7 @@ TEST_F(TablebaseProbe, PositionsOfKnownValue) {
       EXPECT_EQ(value, 12345) << r.fen;
       continue;
     }
-    EXPECT_GE(value, r.low) << r.fen;
-    EXPECT_LE(value, r.high) << r.fen;
+    EXPECT_EQ(value, r.value) << r.fen;
   }
 }
 
