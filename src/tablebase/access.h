@@ -30,7 +30,12 @@ using tb_index_function = uint64_t (*)(const int32_t* first, const int32_t* seco
 // Registers the tables found in the directories of the list (separated by
 // "," or ";") and returns the largest number of men among them, 0 when none.
 int32_t tb_access_init(const char* directories);
-// Gives the tables a cache of `size` bytes; false when it cannot (size 0).
+// True when the layer keeps its cache in the buffer the binding hands it;
+// false when it allocates the cache itself and takes only the size, so that
+// the binding allocates no buffer (the memory would be held twice).
+bool tb_access_cache_in_buffer();
+// Gives the tables a cache of `size` bytes; false when it cannot (size 0,
+// or no memory for it).
 bool FTbSetCacheSize(void* buffer, std::size_t size);
 // The table number of a material given as ten counts (white pawns, knights,
 // bishops, rooks, queens, then black's): positive for a catalogue entry,

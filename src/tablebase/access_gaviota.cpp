@@ -162,10 +162,12 @@ int32_t tb_access_init(const char* directories) {
   return men_available;
 }
 
-// The library allocates and owns its cache: the binding's buffer is kept by
-// the binding but not used, and only its size is passed on. The probes ask
-// for distances to mate only, so no part of the cache is set aside for
-// win-draw-loss answers.
+// The library allocates and owns its cache: the binding hands it no buffer,
+// only the size.
+bool tb_access_cache_in_buffer() { return false; }
+
+// The probes ask for distances to mate only, so no part of the cache is set
+// aside for win-draw-loss answers.
 bool FTbSetCacheSize(void* buffer, std::size_t size) {
   (void)buffer;
   if (size == 0) return false;

@@ -7,7 +7,10 @@ int32_t tb_access_init(const char* directories) {
   return 0;
 }
 
-// There is no cache to size; a size of 0 is refused all the same.
+// There is no cache, so it wants no buffer; a size of 0 is refused all the
+// same.
+bool tb_access_cache_in_buffer() { return false; }
+
 bool FTbSetCacheSize(void* buffer, std::size_t size) {
   (void)buffer;
   return size != 0;

@@ -79,7 +79,7 @@ void tb_load_path() { tb_men_available = tb_access_init(option_get("NalimovPath"
 void tb_cache_alloc() {
   if (tb_men_available == 0) return;
   const std::size_t size = cache_bytes(option_read_int("NalimovCache"));
-  tb_cache_buffer = my_malloc(size);
+  if (tb_access_cache_in_buffer()) tb_cache_buffer = my_malloc(size);
   if (!FTbSetCacheSize(tb_cache_buffer, size)) {
     my_exit_error("tb_cache_alloc(): FTbSetCacheSize() failed\n");
   }

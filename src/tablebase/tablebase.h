@@ -16,7 +16,8 @@
 
 // Largest number of men of any table found; 0 without tables.
 extern int32_t tb_men_available;
-// The cache buffer handed to the access layer, or null.
+// The cache buffer handed to the access layer, or null (also while tables
+// exist, when the layer allocates its cache itself).
 extern void* tb_cache_buffer;
 
 // The cache size in megabytes never goes above this.
@@ -27,9 +28,10 @@ constexpr int tb_cache_limit_mb = 1024;
 void tb_setup();
 // Starts the access layer from the directories of NalimovPath.
 void tb_load_path();
-// With tables found, a buffer of NalimovCache megabytes for the access
-// layer's cache; ends the process when the layer refuses it. Callers release
-// an earlier buffer first.
+// With tables found, a cache of NalimovCache megabytes for the access
+// layer: in a buffer allocated here when the layer keeps its cache in one,
+// else of the layer's own; ends the process when the layer refuses it.
+// Callers release an earlier buffer first.
 void tb_cache_alloc();
 // Frees the cache buffer, if any.
 void tb_cache_release();

@@ -55,6 +55,8 @@ class engine_process {
   std::vector<std::string> drain(int quiet_ms);
   const std::string& error_text() const { return err_; }
   bool running() const { return pid_ > 0; }
+  // The engine's process id while it runs, for its /proc entry and limits.
+  pid_t pid() const { return pid_; }
 
  private:
   // Reads whatever is available within `timeout_ms`; false once both output

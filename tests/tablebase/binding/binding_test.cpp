@@ -240,6 +240,29 @@ TEST_F(TablebaseBinding, CacheSizeFromNalimovCache) {
   }
 }
 
+TEST_F(TablebaseBinding, ALayerWithItsOwnCacheGetsTheSizeAndNoBuffer) {
+  mock_script.cache_in_buffer = false;
+  for (const char* megabytes : {"1", "1024"}) {
+    option_assign("NalimovCache", megabytes);
+    tb_cache_release();
+    mock_log = mock_log_record{};
+    tb_setup();
+    EXPECT_EQ(mock_log.cache_calls, 1) << megabytes;
+    EXPECT_EQ(mock_log.cache_size, static_cast<std::size_t>(std::stoi(megabytes)) << 20);
+    EXPECT_EQ(mock_log.cache_buffer, nullptr) << megabytes;
+    EXPECT_EQ(tb_cache_buffer, nullptr) << megabytes;
+  }
+  // A change of size reaches the layer all the same, and a refusal stays fatal.
+  option_assign("NalimovCache", "8");
+  tb_cache_release();
+  tb_cache_alloc();
+  EXPECT_EQ(mock_log.cache_calls, 2);
+  EXPECT_EQ(mock_log.cache_size, std::size_t{8} << 20);
+  option_assign("NalimovCache", "0");
+  tb_cache_release();
+  EXPECT_EXIT(tb_cache_alloc(), testing::ExitedWithCode(1), cache_failure);
+}
+
 TEST_F(TablebaseBinding, RefusedCacheIsFatalWhenTablesExist) {
   for (const char* megabytes : {"0", "-1", "-2048", "abc", ""}) {
     option_assign("NalimovCache", megabytes);

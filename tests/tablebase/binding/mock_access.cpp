@@ -8,7 +8,7 @@ mock_script_record mock_script;
 mock_log_record mock_log;
 
 void mock_reset() {
-  mock_script = {6, 1, true, 0x5eed, 0};
+  mock_script = {6, true, 1, true, 0x5eed, 0};
   mock_log = mock_log_record{};
 }
 
@@ -31,6 +31,8 @@ int32_t tb_access_init(const char* directories) {
   mock_log.init_text = directories;
   return mock_script.men_found;
 }
+
+bool tb_access_cache_in_buffer() { return mock_script.cache_in_buffer; }
 
 bool FTbSetCacheSize(void* buffer, std::size_t size) {
   ++mock_log.cache_calls;

@@ -9,6 +9,7 @@
 
 struct mock_script_record {
   int32_t men_found;     // tb_access_init's answer
+  bool cache_in_buffer;  // tb_access_cache_in_buffer's answer
   int32_t table_number;  // tb_access_table_number's answer
   bool registered;       // tb_access_side_registered's answer
   uint64_t index;        // the index function's answer
@@ -38,6 +39,6 @@ struct mock_log_record {
 extern mock_script_record mock_script;
 extern mock_log_record mock_log;
 
-// A script that finds six-men tables and numbers every material 1, and an
-// empty log.
+// A script that finds six-men tables, keeps its cache in the binding's
+// buffer and numbers every material 1, and an empty log.
 void mock_reset();
