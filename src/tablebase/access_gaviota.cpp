@@ -167,14 +167,16 @@ int32_t tb_access_init(const char* directories) {
 bool tb_access_cache_in_buffer() { return false; }
 
 // The probes ask for distances to mate only, so no part of the cache is set
-// aside for win-draw-loss answers.
+// aside for win-draw-loss answers. The library reports success even when it
+// could not allocate the cache; it then leaves the cache off, and without a
+// cache it answers no probe. So the cache must be on afterwards.
 bool FTbSetCacheSize(void* buffer, std::size_t size) {
   (void)buffer;
   if (size == 0) return false;
   constexpr int wdl_fraction = 0;
   const int done =
       tbcache_is_on() ? tbcache_restart(size, wdl_fraction) : tbcache_init(size, wdl_fraction);
-  return done != 0;
+  return done != 0 && tbcache_is_on();
 }
 
 // One file of the library holds a table for both sides to move.

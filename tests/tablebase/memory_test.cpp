@@ -1,14 +1,20 @@
 // The tablebase cache in the engine's address space: the engine holds one
 // cache of the NalimovCache size, read from /proc/<pid>/status around the
-// set-up and the option change.
+// set-up and the option change, and a cache that the address space cannot
+// hold ends the engine instead of leaving it without tablebases.
 #if KOLVAR_GAVIOTA
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "support/engine_process.h"
+#include "tablebase/tablebase.h"
+#include "tb_fixture.h"
+#include "three_men.h"
 
 namespace {
 
@@ -72,6 +78,60 @@ TEST(TablebaseMemory, TheCacheIsHeldOnceAtItsSize) {
       after_ready_kb(with_tables, "setoption name NalimovCache value " + std::to_string(larger_mb) + "\n");
   EXPECT_GE(larger_after - tables_after, (larger_mb - cache_mb) * megabyte_kb);
   EXPECT_LT(larger_after - tables_after, (larger_mb - cache_mb) * megabyte_kb + slack_kb);
+}
+
+TEST(TablebaseMemory, ACacheBeyondTheAddressSpaceLimitEndsTheEngine) {
+  // White Ke1 Pe2 against Ka3, white to move: a long pawn ending.
+  const three_men_position pawn_ending{'P', 0, 4, 12, 16, 0};
+  tb_load_tables(tables_dir);  // the library in this process, for its answer
+  const library_answer answer = three_men_library(pawn_ending);
+  tb_load_tables("<empty>");
+  ASSERT_TRUE(answer.known && !answer.draw && answer.winner == 0);
+  const std::string mate = "mate " + std::to_string((answer.plies + 1) / 2);
+
+  // Under the address sanitizer an allocation beyond the limit ends the
+  // engine unless it may fail as malloc does.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const bool had_sanitizer_options = sanitizer != nullptr;
+  const std::string sanitizer_options = had_sanitizer_options ? sanitizer : "";
+  setenv("ASAN_OPTIONS", (sanitizer_options + ":allocator_may_return_null=1").c_str(), 1);
+
+  // The limit leaves room for the rest of the set-up and a small cache.
+  constexpr long room_mb = 256;
+  struct row {
+    long cache_mb;
+    bool fatal;
+  };
+  for (const row r : {row{1024, true}, row{16, false}}) {
+    engine_process engine;
+    const long before = before_setup_kb(engine);
+    ASSERT_GT(before, 0);
+    const rlim_t limit = static_cast<rlim_t>(before + room_mb * megabyte_kb) * 1024;
+    const rlimit address_space{limit, limit};
+    ASSERT_EQ(prlimit(engine.pid(), RLIMIT_AS, &address_space, nullptr), 0);
+    engine.send(set_up_options(tables_dir, r.cache_mb) +
+                "setoption name EGTB Depth value 0\nisready\nposition fen " +
+                three_men_fen(pawn_ending) + "\ngo depth 6");
+    if (r.fatal) {
+      engine.send("quit");  // an engine left running ends here
+      EXPECT_EQ(engine.wait_exit(10000), 1) << r.cache_mb;
+      EXPECT_EQ(engine.error_text(), "tb_cache_alloc(): FTbSetCacheSize() failed\n");
+      for (const std::string& line : engine.lines()) EXPECT_NE(line, "readyok");
+      continue;
+    }
+    ASSERT_TRUE(engine.wait_for_prefix("bestmove", 20000)) << r.cache_mb;
+    const search_report report = tb_read_search_report(engine.lines());
+    EXPECT_EQ(report.last_score, mate) << r.cache_mb;
+    EXPECT_GT(report.tbhits, 0) << r.cache_mb;
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(5000), 0) << r.cache_mb;
+    EXPECT_EQ(engine.error_text(), "") << r.cache_mb;
+  }
+  if (had_sanitizer_options) {
+    setenv("ASAN_OPTIONS", sanitizer_options.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "eval/material.h"
 #include "eval/weights.h"
 #include "frontend/engine.h"
@@ -44,4 +46,16 @@ board tb_board(const std::string& fen) {
   board b;
   board_from_fen(b, fen.c_str());
   return b;
+}
+
+search_report tb_read_search_report(const std::vector<std::string>& lines) {
+  search_report report;
+  const std::regex score(" score (mate -?[0-9]+|cp -?[0-9]+)");
+  const std::regex hits("^info time .* tbhits ([0-9]+)");
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (std::regex_search(line, m, score)) report.last_score = m[1];
+    if (std::regex_search(line, m, hits)) report.tbhits = std::stol(m[1]);
+  }
+  return report;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "position/board.h"
 
@@ -16,3 +17,10 @@ void tb_reset_options(const char* game_fen = start_position_fen);
 void tb_load_tables(const char* path);
 // A board from FEN text.
 board tb_board(const std::string& fen);
+
+// What an engine's output says of its search.
+struct search_report {
+  std::string last_score;  // "mate 10", "cp 12", ...
+  long tbhits = -1;        // from the final statistics line
+};
+search_report tb_read_search_report(const std::vector<std::string>& lines);

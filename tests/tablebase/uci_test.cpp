@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "support/engine_process.h"
@@ -16,24 +15,11 @@ namespace {
 
 constexpr char tables_dir[] = "/usr/share/gaviotatb/gtb4";
 
-struct search_report {
-  std::string last_score;  // "mate 10", "cp 12", ...
-  long tbhits = -1;        // from the final statistics line
-};
-
 search_report run_search(const std::string& options, const std::string& fen) {
   engine_process engine;
   engine.send(options + "isready\nposition fen " + fen + "\ngo depth 4");
   EXPECT_TRUE(engine.wait_for_prefix("bestmove", 20000)) << fen;
-  search_report report;
-  const std::regex score(" score (mate -?[0-9]+|cp -?[0-9]+)");
-  const std::regex hits("^info time .* tbhits ([0-9]+)");
-  for (const std::string& line : engine.lines()) {
-    std::smatch m;
-    if (std::regex_search(line, m, score)) report.last_score = m[1];
-    if (std::regex_search(line, m, hits)) report.tbhits = std::stol(m[1]);
-  }
-  return report;
+  return tb_read_search_report(engine.lines());
 }
 
 const std::string with_tables = std::string("setoption name NalimovPath value ") + tables_dir +
