@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-// How the pipe that stands in for standard output is set up.
+// How the pipe that stands in for standard output is set up. With every
+// field at its default the output goes to a temporary file instead, which
+// lets the code under capture fork.
 struct capture_pipe {
   bool nonblocking = false;  // the writing end has O_NONBLOCK
   int size = 0;              // capacity in bytes; 0 keeps the default
