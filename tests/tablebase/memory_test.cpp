@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -89,13 +88,6 @@ TEST(TablebaseMemory, ACacheBeyondTheAddressSpaceLimitEndsTheEngine) {
   ASSERT_TRUE(answer.known && !answer.draw && answer.winner == 0);
   const std::string mate = "mate " + std::to_string((answer.plies + 1) / 2);
 
-  // Under the address sanitizer an allocation beyond the limit ends the
-  // engine unless it may fail as malloc does.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const bool had_sanitizer_options = sanitizer != nullptr;
-  const std::string sanitizer_options = had_sanitizer_options ? sanitizer : "";
-  setenv("ASAN_OPTIONS", (sanitizer_options + ":allocator_may_return_null=1").c_str(), 1);
-
   // The limit leaves room for the rest of the set-up and a small cache.
   constexpr long room_mb = 256;
   struct row {
@@ -126,11 +118,6 @@ TEST(TablebaseMemory, ACacheBeyondTheAddressSpaceLimitEndsTheEngine) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(5000), 0) << r.cache_mb;
     EXPECT_EQ(engine.error_text(), "") << r.cache_mb;
-  }
-  if (had_sanitizer_options) {
-    setenv("ASAN_OPTIONS", sanitizer_options.c_str(), 1);
-  } else {
-    unsetenv("ASAN_OPTIONS");
   }
 }
 
