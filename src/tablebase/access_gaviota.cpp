@@ -1,22 +1,29 @@
 // The access layer over the Gaviota probing library. The library reads and
 // decodes the tables itself; this layer finds which tables the directories
-// hold, picks the compression scheme to read, and turns a catalogue index
-// back into the men the library is asked about.
+// hold, picks the compression scheme to read, registers the tables that
+// pass their trial (tablebase/trial.h), and turns a catalogue index back
+// into the men the library is asked about.
 //
 // The layer never writes to standard output or standard error (the library
 // runs with verbosity 0) and never ends the process: a position the library
 // cannot answer, for instance from a damaged file, is a result of no value.
+// The library crashes on some damaged files and answers wrongly from a file
+// of another material, so a file is used only after its trial; the library
+// is asked only about registered tables.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <gtb-probe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "position/tables.h"
 #include "tablebase/access.h"
 #include "tablebase/catalogue.h"
+#include "tablebase/trial.h"
 
 static_assert(tb_NOSQUARE == tb_no_square && tb_NOPIECE == 0);
 static_assert(tb_PAWN == tb_type_pawn && tb_KNIGHT == tb_type_knight &&
@@ -32,10 +39,18 @@ constexpr char file_suffix[] = ".gtb.cp";
 constexpr int scheme_lowest = tb_CP1;
 constexpr int scheme_highest = tb_CP4;
 
+// The trials' child gets a small cache of its own; a table that sends no
+// verdict for this long is taken as hung.
+constexpr std::size_t trial_cache_bytes = std::size_t{4} << 20;
+constexpr int trial_timeout_ms = 10000;
+
 struct gaviota_state {
   uint8_t found[tb_table_count + 1];  // per table, a bit per scheme with a file
   bool registered[tb_table_count + 1];
   const char** paths;  // the directory list the library was started with
+  // What the trials' child starts the library with.
+  int trial_scheme;
+  const char** trial_paths;
 };
 
 gaviota_state gaviota{};
@@ -87,6 +102,14 @@ bool library_has_men(int men) {
   return ((tb_availability() >> (2 * (men - 3))) & 1) != 0;
 }
 
+void library_start(int scheme, const char** paths) {
+  if (tb_is_initialized()) {
+    tb_restart(0, scheme, paths);
+  } else {
+    tb_init(0, scheme, paths);
+  }
+}
+
 void library_stop() {
   if (tb_is_initialized()) tb_done();
   if (tbcache_is_on()) tbcache_done();
@@ -129,6 +152,77 @@ int32_t result_code(unsigned info, unsigned plies, int32_t side) {
   return static_cast<int32_t>(moves) + 1 - 32767;
 }
 
+// The library's score of a board for the trials, in plies.
+bool trial_probe(const board& b, int32_t* score) {
+  constexpr int men_limit = 2 * tb_side_men_limit;  // more than any table holds a side
+  unsigned squares[2][men_limit + 1];
+  unsigned char types[2][men_limit + 1];
+  for (int colour = 0; colour < 2; ++colour) {
+    int n = 0;
+    const auto add = [&](int square) {
+      squares[colour][n] = static_cast<unsigned>(square_to_index64[square]);
+      types[colour][n++] = static_cast<unsigned char>(piece_index12[b.cells[square]] / 2 + 1);
+    };
+    for (int i = 0; i < b.piece_count[colour] && n < men_limit; ++i) add(b.piece_list[colour][i]);
+    for (int i = 0; i < b.pawn_count[colour] && n < men_limit; ++i) add(b.pawn_list[colour][i]);
+    squares[colour][n] = tb_NOSQUARE;
+    types[colour][n] = tb_NOPIECE;
+  }
+  const unsigned ep = b.ep_square != 0 ? static_cast<unsigned>(square_to_index64[b.ep_square])
+                                       : unsigned{tb_NOSQUARE};
+  unsigned info = tb_UNKNOWN;
+  unsigned plies = 0;
+  if (!tb_probe_hard(static_cast<unsigned>(b.side_to_move), ep, tb_NOCASTLE, squares[0], squares[1],
+                     types[0], types[1], &info, &plies)) {
+    return false;
+  }
+  if (info == tb_DRAW) {
+    *score = 0;
+    return true;
+  }
+  if (info != tb_WMATE && info != tb_BMATE) return false;
+  const int32_t distance = static_cast<int32_t>(std::min<unsigned>(plies, tb_trial_mate));
+  const bool mover_wins = (info == tb_WMATE) == (b.side_to_move == colour_white);
+  *score = mover_wins ? tb_trial_mate - distance : distance - tb_trial_mate;
+  return true;
+}
+
+// The child starts the library on the new directories with a small cache.
+bool trial_prepare() {
+  library_start(gaviota.trial_scheme, gaviota.trial_paths);
+  return FTbSetCacheSize(nullptr, trial_cache_bytes);
+}
+
+// A table passes when the library has found its class of men and its
+// answers pass the trial.
+bool trial_check(int32_t table, const bool* sound) {
+  return library_has_men(tb_catalogue_men(table)) && tb_trial_table(table, trial_probe, sound);
+}
+
+// Registers the tables of the scheme that pass their trial, and returns the
+// largest number of men among them. The trials run before the library is
+// started here, so that no file of this process is shared with a child, and
+// the library is started here only when a child has started it safely.
+int32_t register_sound_tables(int scheme, const char** paths) {
+  static int32_t candidates[tb_table_count];
+  int count = 0;
+  for (int table = 1; table <= tb_table_count; ++table) {
+    if ((gaviota.found[table] >> scheme) & 1) candidates[count++] = table;
+  }
+  tb_trial_order(candidates, count);
+  gaviota.trial_scheme = scheme;
+  gaviota.trial_paths = paths;
+  tb_trial_in_children(candidates, count, trial_prepare, trial_check, trial_timeout_ms,
+                       gaviota.registered);
+  gaviota.trial_paths = nullptr;
+  int32_t men_available = 0;
+  for (int i = 0; i < count; ++i) {
+    const int32_t men = tb_catalogue_men(candidates[i]);
+    if (gaviota.registered[candidates[i]] && men > men_available) men_available = men;
+  }
+  return men_available;
+}
+
 }  // namespace
 
 int32_t tb_access_init(const char* directories) {
@@ -137,28 +231,18 @@ int32_t tb_access_init(const char* directories) {
   const char** paths = collect_directories(directories);
   int tables = 0;
   const int scheme = choose_scheme(tables);
-  if (paths == nullptr || tables == 0) {
+  const int32_t men_available =
+      paths != nullptr && tables > 0 ? register_sound_tables(scheme, paths) : 0;
+  if (men_available == 0) {
     if (paths != nullptr) tbpaths_done(paths);
     library_stop();
     return 0;
   }
-  if (tb_is_initialized()) {
-    tb_restart(0, scheme, paths);
-  } else {
-    tb_init(0, scheme, paths);
-  }
+  library_start(scheme, paths);
   // Cached blocks may come from the tables of the previous directories.
   if (tbcache_is_on()) tbcache_flush();
   if (gaviota.paths != nullptr) tbpaths_done(gaviota.paths);
   gaviota.paths = paths;
-
-  int32_t men_available = 0;
-  for (int table = 1; table <= tb_table_count; ++table) {
-    const int32_t men = tb_catalogue_men(table);
-    if (((gaviota.found[table] >> scheme) & 1) == 0 || !library_has_men(men)) continue;
-    gaviota.registered[table] = true;
-    if (men > men_available) men_available = men;
-  }
   return men_available;
 }
 

@@ -91,6 +91,14 @@ void tb_cache_release() {
   tb_cache_buffer = nullptr;
 }
 
+void tb_board_counts(const board& b, int32_t counts[10]) {
+  // The 12-index runs white pawn, black pawn, white knight, ...
+  for (int kind = 0; kind < 5; ++kind) {
+    counts[kind] = b.kind_count[2 * kind];
+    counts[5 + kind] = b.kind_count[2 * kind + 1];
+  }
+}
+
 bool tb_probe_position(const board& b, int* value) {
   const int white_men = b.piece_count[colour_white] + b.pawn_count[colour_white];
   const int black_men = b.piece_count[colour_black] + b.pawn_count[colour_black];
@@ -100,13 +108,8 @@ bool tb_probe_position(const board& b, int* value) {
   // distance to mate may differ.
   if (b.castle_rights != 0) return false;
 
-  // Pawns, knights, bishops, rooks, queens of white, then of black: the
-  // 12-index runs white pawn, black pawn, white knight, ...
   int32_t counts[10];
-  for (int kind = 0; kind < 5; ++kind) {
-    counts[kind] = b.kind_count[2 * kind];
-    counts[5 + kind] = b.kind_count[2 * kind + 1];
-  }
+  tb_board_counts(b, counts);
   const int32_t number = tb_access_table_number(counts);
   if (number == 0) return false;
   const bool invert = number < 0;

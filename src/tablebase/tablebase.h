@@ -36,6 +36,10 @@ void tb_cache_alloc();
 // Frees the cache buffer, if any.
 void tb_cache_release();
 
+// The ten material counts of a board in the access layer's order: white's
+// pawns, knights, bishops, rooks, queens, then black's.
+void tb_board_counts(const board& b, int32_t counts[10]);
+
 // True, with the score in *value, when the tablebases know the position;
 // false (value untouched) otherwise.
 bool tb_probe_position(const board& b, int* value);

@@ -1,6 +1,6 @@
 // The access layer over the Gaviota library: which directories and files it
-// takes, which compression scheme it reads, its cache, and its silence on
-// the protocol streams.
+// takes, which compression scheme it reads, which damaged or misnamed files
+// it leaves out, its cache, and its silence on the protocol streams.
 #if KOLVAR_GAVIOTA
 
 #include <gtest/gtest.h>
@@ -9,9 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <string>
 
 #include "support/capture.h"
+#include "support/engine_process.h"
 #include "tablebase/access.h"
 #include "tablebase/catalogue.h"
 #include "tablebase/tablebase.h"
@@ -27,6 +30,11 @@ const std::string cp4_dir = tables_root + "/gtb4";
 const std::string cp1_dir = tables_root + "/gtb1";
 
 int32_t table_of(const char* stem) { return tb_catalogue_table_of_name(stem, std::strlen(stem)); }
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream whole(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+}
 
 // A fresh directory, removed with its contents at the end of the test.
 class scratch_dir {
@@ -52,13 +60,23 @@ class TablebaseAccess : public testing::Test {
   void TearDown() override { tb_load_tables("<empty>"); }
 };
 
+// Standard error without the notes of the address sanitizer on failed
+// allocations: the library asks for impossible sizes when it reads some
+// damaged files, and in sanitizer builds the sanitizer notes each refusal.
+// Other builds print nothing there.
+std::string without_sanitizer_notes(const std::string& text) {
+  static const std::regex note(
+      "==[0-9]+==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]+ bytes\n");
+  return std::regex_replace(text, note, "");
+}
+
 // Runs `run` and expects nothing on standard output or standard error.
 void expect_silent(const std::function<void()>& run) {
   testing::internal::CaptureStderr();
   const std::string out = capture_stdout(run);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "");
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(without_sanitizer_notes(err), "");
 }
 
 TEST_F(TablebaseAccess, DirectoryListsFindTheTablesOfTheirDirectories) {
@@ -156,10 +174,11 @@ TEST_F(TablebaseAccess, ATruncatedTableGivesNoWrongValue) {
     intact.emplace_back(fen, value);
   });
 
+  // The truncated table is left out; the other table of the directory stays.
   scratch_dir dir;
+  dir.copy_table(cp4_dir, "krk.gtb.cp4");
   {
-    std::ifstream whole(cp4_dir + "/kqk.gtb.cp4", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    const std::string bytes = file_bytes(cp4_dir + "/kqk.gtb.cp4");
     std::ofstream(dir.path() + "/kqk.gtb.cp4", std::ios::binary) << bytes.substr(0, bytes.size() / 3);
   }
   long refused = 0;
@@ -177,8 +196,122 @@ TEST_F(TablebaseAccess, ATruncatedTableGivesNoWrongValue) {
     }
   });
   EXPECT_EQ(tb_men_available, 3);
+  EXPECT_FALSE(tb_access_side_registered(table_of("kqk"), 0));
+  EXPECT_TRUE(tb_access_side_registered(table_of("krk"), 0));
   EXPECT_GT(refused, 0);
   EXPECT_EQ(wrong, 0);
+}
+
+// The answers of the tables now loaded for a sample of an ending's
+// positions, white the stronger side: every 61st position visited.
+struct sampled_answer {
+  std::string fen;
+  bool probed;
+  int value;
+};
+std::vector<sampled_answer> sample_answers(char piece) {
+  std::vector<sampled_answer> answers;
+  static board b;
+  long visited = 0;
+  three_men_for_each(piece, 0, [&](const three_men_position& p) {
+    if (visited++ % 61 != 0) return;
+    sampled_answer answer{three_men_fen(p), false, 0};
+    board_from_fen(b, answer.fen.c_str());
+    answer.probed = tb_probe_position(b, &answer.value);
+    answers.push_back(answer);
+  });
+  return answers;
+}
+
+// Runs a depth-4 search of `fen` in the running engine and reads its report.
+search_report engine_search(engine_process& engine, const std::string& fen) {
+  const std::size_t first = engine.lines().size();
+  engine.send("position fen " + fen + "\ngo depth 4");
+  EXPECT_TRUE(engine.wait_for_prefix("bestmove", 20000)) << fen;
+  const std::vector<std::string>& lines = engine.lines();
+  return tb_read_search_report(
+      std::vector<std::string>(lines.begin() + static_cast<long>(first), lines.end()));
+}
+
+TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
+  const std::string kqk = file_bytes(cp4_dir + "/kqk.gtb.cp4");
+  ASSERT_GT(kqk.size(), 16u);
+  std::mt19937 random_bytes(12);
+  std::string noise(kqk.size(), '\0');
+  for (char& c : noise) c = static_cast<char>(random_bytes());
+  struct damage {
+    const char* name;
+    std::string contents;  // written as kqk.gtb.cp4
+  };
+  const damage rows[] = {
+      {"empty", ""},
+      {"16 bytes", kqk.substr(0, 16)},
+      {"all zero bytes", std::string(kqk.size(), '\0')},
+      {"random bytes", noise},
+      {"krk under the name kqk", file_bytes(cp4_dir + "/krk.gtb.cp4")},
+      {"kbk under the name kqk", file_bytes(cp4_dir + "/kbk.gtb.cp4")},  // draws only
+      {"a third of kqk", kqk.substr(0, kqk.size() / 3)},
+  };
+
+  // The intact tables' answers, and a queen and a rook ending with the
+  // library's mate distance of the rook ending.
+  tb_load_tables(cp4_dir.c_str());
+  const std::vector<sampled_answer> intact_rook = sample_answers('R');
+  const std::vector<sampled_answer> intact_pawn = sample_answers('P');
+  for (const auto* intact : {&intact_rook, &intact_pawn}) {
+    for (const sampled_answer& answer : *intact) ASSERT_TRUE(answer.probed) << answer.fen;
+  }
+  const three_men_position queen_ending{'Q', 0, 0, 9, 37, 0};  // mate in 10
+  const three_men_position rook_ending{'R', 0, 18, 31, 35, 0};
+  const library_answer rook_answer = three_men_library(rook_ending);
+  ASSERT_TRUE(rook_answer.known && !rook_answer.draw && rook_answer.winner == 0);
+  const std::string rook_mate = "mate " + std::to_string((rook_answer.plies + 1) / 2);
+
+  for (const damage& row : rows) {
+    scratch_dir dir;
+    for (const char* name : {"krk.gtb.cp4", "kbk.gtb.cp4", "knk.gtb.cp4", "kpk.gtb.cp4"}) {
+      dir.copy_table(cp4_dir, name);
+    }
+    std::ofstream(dir.path() + "/kqk.gtb.cp4", std::ios::binary) << row.contents;
+
+    // The engine plays on: no table for the queen ending, the rook table's
+    // mate for the rook ending.
+    engine_process engine;
+    engine.send("setoption name NalimovPath value " + dir.path() +
+                "\nsetoption name EGTB Depth value 0\nisready");
+    const search_report queen = engine_search(engine, three_men_fen(queen_ending));
+    EXPECT_EQ(queen.tbhits, 0) << row.name;
+    EXPECT_EQ(queen.last_score.rfind("cp ", 0), 0u) << row.name << ": " << queen.last_score;
+    const search_report rook = engine_search(engine, three_men_fen(rook_ending));
+    EXPECT_EQ(rook.last_score, rook_mate) << row.name;
+    EXPECT_GT(rook.tbhits, 0) << row.name;
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(5000), 0) << row.name;
+    EXPECT_EQ(without_sanitizer_notes(engine.error_text()), "") << row.name;
+
+    // In this process: the file is left out silently, the other tables
+    // give their intact answers, and no queen ending is answered.
+    expect_silent([&] { tb_load_tables(dir.path().c_str()); });
+    EXPECT_EQ(tb_men_available, 3) << row.name;
+    EXPECT_FALSE(tb_access_side_registered(table_of("kqk"), 0)) << row.name;
+    for (const char* stem : {"krk", "kbk", "knk", "kpk"}) {
+      EXPECT_TRUE(tb_access_side_registered(table_of(stem), 0)) << row.name << " " << stem;
+    }
+    long answered_queen = 0;
+    for (const sampled_answer& answer : sample_answers('Q')) answered_queen += answer.probed;
+    EXPECT_EQ(answered_queen, 0) << row.name;
+    const std::pair<char, const std::vector<sampled_answer>*> endings[] = {{'R', &intact_rook},
+                                                                           {'P', &intact_pawn}};
+    for (const auto& [piece, intact] : endings) {
+      const std::vector<sampled_answer> now = sample_answers(piece);
+      ASSERT_EQ(now.size(), intact->size());
+      long differing = 0;
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        differing += now[i].probed != (*intact)[i].probed || now[i].value != (*intact)[i].value;
+      }
+      EXPECT_EQ(differing, 0) << row.name << ", K" << piece << "K";
+    }
+  }
 }
 
 TEST_F(TablebaseAccess, CacheSizes) {
