@@ -131,6 +131,11 @@ void search_reset() {
   search_result_reset();
 }
 
+void go_refresh_settings() {
+  eval_apply_options();
+  see_init_values();
+}
+
 void parse_go(char* line, double read_time) {
   static go_request request;
   request.wtime = request.btime = request.winc = request.binc = request.movetime = -1.0;
@@ -151,8 +156,7 @@ void parse_go(char* line, double read_time) {
   uci_state.bestmove_pending = 0;
   order_list_copy(search_limits.root_moves, request.searchmoves.count > 0 ? request.searchmoves : legal_moves);
 
-  eval_apply_options();
-  see_init_values();
+  go_refresh_settings();
   search_iterate();
   search_refresh_stats();
 

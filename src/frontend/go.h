@@ -31,6 +31,9 @@ constexpr int32_t search_poll_interval = 10000;
 
 // Clears the records of the previous search.
 void search_reset();
+// The per-search refreshes from the options: evaluation weights, contempt
+// and exchange values.
+void go_refresh_settings();
 // Performs a "go" line (modified in place) read at `read_time`
 // (clock_now_seconds); a move time counts from then.
 void parse_go(char* line, double read_time);

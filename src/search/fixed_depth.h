@@ -1,9 +1,10 @@
-// Test entry point, not part of the protocol: searches a FEN to a fixed
-// depth with a freshly wiped transposition table and fresh ordering tables,
-// through the real root passes (depth 1, 2, ... as the driver runs them, but
-// without the book, the clock and the stop rules). It expects the engine's
+// Test entry point, not part of the protocol: searches a FEN as a "go depth"
+// of the game position does, with a freshly wiped transposition table: the
+// go's reset and per-search refreshes, then the go's driver after the book
+// (so a root with at most one move is searched to depth 4, as any go does).
+// There is no time limit and the book is not asked. It expects the engine's
 // start-up and set-up to have run, and leaves the game position set to the
-// FEN. The root passes write their "info" lines to standard output.
+// FEN. The driver writes its "info" lines to standard output.
 #pragma once
 
 #include <cstdint>

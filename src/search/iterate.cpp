@@ -128,16 +128,7 @@ void search_deepen() {
     uci_emit_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f tbhits %" PRId64, depth,
                   search_stats.seldepth, search_stats.time * 1000.0, search_stats.nodes, search_stats.nps,
                   search_stats.tb_hits);
-    search_limits.abort_allowed = 1;
-    if (depth == 1) {
-      search_result.easy_move = root_table.count >= 2 && root_table.entries[0].sort_value >=
-                                                             root_table.entries[1].sort_value + easy_move_margin;
-    } else {
-      search_result.value_dropped_prev = search_result.value_dropped;
-      search_result.value_dropped = 0;
-    }
-    search_result.last_value = search_result.best_value;
-    iteration_stop_rules(depth);
+    search_close_iteration(depth);
     if (stop_is_due()) return;
   }
 }
@@ -146,6 +137,10 @@ void search_deepen() {
 
 void search_iterate() {
   if (search_book_answer()) return;
+  search_run_iterations();
+}
+
+void search_run_iterations() {
   if (search_limits.root_moves.count <= 1) {
     search_limits.depth_limited = 1;
     search_limits.depth_limit = 4;
@@ -155,6 +150,19 @@ void search_iterate() {
   } catch (const search_abort&) {
     search_refresh_stats();
   }
+}
+
+void search_close_iteration(int depth) {
+  search_limits.abort_allowed = 1;
+  if (depth == 1) {
+    search_result.easy_move = root_table.count >= 2 && root_table.entries[0].sort_value >=
+                                                           root_table.entries[1].sort_value + easy_move_margin;
+  } else {
+    search_result.value_dropped_prev = search_result.value_dropped;
+    search_result.value_dropped = 0;
+  }
+  search_result.last_value = search_result.best_value;
+  iteration_stop_rules(depth);
 }
 
 void search_poll() {

@@ -1,6 +1,7 @@
 // Whole searches through the fixed-depth test entry point: known mates with
 // their exact distance under every null-move setting, repeatability with a
-// fresh table, no heap allocation while searching, and the abort.
+// fresh table, no heap allocation while searching, and the same search as a
+// "go depth" gives.
 #include "search/fixed_depth.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,10 @@
 
 #include "frontend/options.h"
 #include "search/records.h"
+#include "search/tt.h"
 #include "search_helpers.h"
+#include "support/capture.h"
+#include "support/go_in_process.h"
 
 namespace {
 
@@ -107,12 +111,34 @@ TEST_F(FixedDepth, SearchingAllocatesNothing) {
   EXPECT_GT(result.nodes, 1000);
 }
 
-TEST_F(FixedDepth, AbortLeavesThroughEveryFrame) {
-  search_limits.abort_allowed = 1;
-  search_limits.stop_request = 1;
-  EXPECT_THROW(search_fixed_depth("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8",
-                                  8, result),
-               search_abort);
+// The entry point runs the go command's driver: the same tree, answer and
+// line as "go depth" on a fresh table, and the driver's own rules, such as
+// the four plies of a root with one move.
+TEST_F(FixedDepth, SearchesAsGoDepthDoes) {
+  option_assign("OwnBook", "false");
+  struct row {
+    const char* fen;
+    int depth;
+    int iterations;
+  } rows[] = {
+      {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8", 5, 5},
+      {"8/5pk1/6p1/8/3R4/6P1/5PK1/1r6 w - - 0 40", 6, 6},
+      {"7k/p7/8/8/8/8/P5q1/7K w - - 0 1", 9, 4},  // one legal move
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.fen);
+    const std::vector<std::string> lines = capture_stdout_lines([&] { search_fixed_depth(r.fen, r.depth, result); });
+    int iterations = 0;
+    for (const std::string& line : lines)
+      if (line.rfind("info depth ", 0) == 0 && line.find(" seldepth ") != std::string::npos) ++iterations;
+    EXPECT_EQ(iterations, r.iterations);
+    tt_wipe();
+    go_in_process(r.fen, "go depth " + std::to_string(r.depth));
+    EXPECT_EQ(search_stats.nodes, result.nodes);
+    EXPECT_EQ(search_result.best_move, result.best_move);
+    EXPECT_EQ(line_text(search_result.best_pv), line_text(result.pv));
+    EXPECT_EQ(search_result.best_value, result.value);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,319 @@
+// The search driver's rules with scripted values and a scripted clock: the
+// fall of the score, the bookkeeping after an iteration with its easy-move
+// margin, the stop rules after an iteration and at a poll, and a stop that
+// arrives on the input during a search.
+#include "search/iterate.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/go.h"
+#include "frontend/options.h"
+#include "frontend/uci.h"
+#include "search/records.h"
+#include "search/root.h"
+#include "search/stats.h"
+#include "search_helpers.h"
+#include "support/go_in_process.h"
+#include "support/scripted_clock.h"
+
+namespace {
+
+class Driver : public testing::Test {
+ protected:
+  void SetUp() override { search_test_reset(); }
+  void TearDown() override { search_reset(); }
+};
+
+TEST_F(Driver, ScoreFallsByFortyOrMoreFromTheLastIteration) {
+  struct row {
+    int best_depth, last_value, best_value;
+    bool dropped_before;
+    bool dropped;  // after the new best; a fall also clears the easy move and the stop
+  } rows[] = {
+      {2, 100, 60, false, true},     {2, 100, 59, false, true},   {2, 100, 61, true, false},
+      {2, 100, 100, true, false},    {2, 100, 300, true, false},  {5, -20, -60, false, true},
+      {5, -20, -59, true, false},    {9, 29990, 29950, false, true},
+      // At depth 1 nothing is measured: the flags stay as they are.
+      {1, 100, -500, false, false},  {1, 100, 500, true, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.best_depth << ": " << r.last_value << " -> " << r.best_value);
+    search_result.best_depth = r.best_depth;
+    search_result.last_value = r.last_value;
+    search_result.best_value = r.best_value;
+    search_result.value_dropped = r.dropped_before;
+    search_result.easy_move = 1;
+    search_result.should_stop = 1;
+    search_on_new_best();
+    EXPECT_EQ(search_result.value_dropped, r.dropped);
+    const bool fell = r.dropped && !r.dropped_before;
+    EXPECT_EQ(search_result.easy_move, !fell);
+    EXPECT_EQ(search_result.should_stop, !fell);
+  }
+}
+
+TEST_F(Driver, AfterAnIterationTheEasyMoveAndTheFallFlagsAreSet) {
+  struct row {
+    const char* what;
+    int depth;
+    int count;                  // root entries
+    int first_sort, second_sort;
+    bool dropped;               // the score fell in this iteration
+    bool easy_before;
+    bool easy, dropped_prev;    // afterwards
+  } rows[] = {
+      {"150 above the second", 1, 2, 200, 50, false, false, true, false},
+      {"149 above", 1, 2, 199, 50, false, false, false, false},
+      {"far above, in mate scores", 1, 5, 29999, -29998, false, false, true, false},
+      {"a single entry", 1, 1, 0, -32768, false, false, false, false},
+      {"later depths keep the flag", 2, 2, 0, 0, false, true, true, false},
+      {"or its absence", 2, 2, 500, 0, false, false, false, false},
+      {"a fall becomes the last iteration's", 3, 2, 0, 0, true, false, false, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    search_reset();
+    root_table.count = r.count;
+    root_table.entries[0].sort_value = r.first_sort;
+    root_table.entries[1].sort_value = r.second_sort;
+    search_result.value_dropped = r.dropped;
+    search_result.easy_move = r.easy_before;
+    search_result.best_value = 77;
+    search_close_iteration(r.depth);
+    EXPECT_EQ(search_result.easy_move, r.easy);
+    EXPECT_EQ(search_result.value_dropped_prev, r.dropped_prev);
+    EXPECT_EQ(search_result.value_dropped, 0);
+    EXPECT_EQ(search_result.last_value, 77);
+    EXPECT_EQ(search_limits.abort_allowed, 1);
+  }
+}
+
+TEST_F(Driver, IterationStopRulesMeasureTheSoftTime) {
+  // Soft time 10 s, after depth 2 (so the easy-move flag is kept as given).
+  struct row {
+    double t;
+    bool dropped, best_changed, easy;
+    bool stop;
+  } rows[] = {
+      {10.0, false, true, false, true},   // the whole soft time
+      {10.0, true, false, false, false},  // not after a fall of the score
+      {100.0, true, true, false, false},
+      {7.5, false, true, false, true},    // three quarters
+      {7.49, false, true, false, false},
+      {7.5, true, false, false, false},
+      {5.0, false, false, false, true},   // half, when no move beat the best
+      {4.99, false, false, false, false},
+      {5.0, false, true, false, false},
+      {5.0, true, false, false, false},
+      {2.0, false, true, true, true},     // a fifth with an easy move
+      {1.99, false, true, true, false},
+      {2.0, false, false, false, false},
+      {0.0, false, false, true, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "t " << r.t << " dropped " << r.dropped << " changed " << r.best_changed
+                                    << " easy " << r.easy);
+    search_reset();
+    search_limits.time_limited = 1;
+    search_limits.soft_time = 10.0;
+    search_limits.hard_time = 20.0;
+    search_stats.time = r.t;
+    search_result.value_dropped = r.dropped;
+    search_result.best_changed = r.best_changed;
+    search_result.easy_move = r.easy;
+    search_close_iteration(2);
+    EXPECT_EQ(search_result.should_stop, r.stop);
+  }
+  // Without a time limit no time counts.
+  search_reset();
+  search_stats.time = 1e9;
+  search_result.easy_move = 1;
+  search_close_iteration(2);
+  EXPECT_EQ(search_result.should_stop, 0);
+}
+
+TEST_F(Driver, IterationDepthRule) {
+  for (int depth = 1; depth <= 6; ++depth) {
+    SCOPED_TRACE(depth);
+    search_reset();
+    search_limits.depth_limited = 1;
+    search_limits.depth_limit = 4;
+    search_close_iteration(depth);
+    EXPECT_EQ(search_result.should_stop, depth >= 4);
+  }
+}
+
+// Runs the poll; true when it abandons the iteration.
+bool poll_abandons() {
+  try {
+    search_poll();
+  } catch (const search_abort&) {
+    return true;
+  }
+  return false;
+}
+
+TEST_F(Driver, PollStopsAtTheHardTimeOrAtTheSoftTimeOnTheFirstMove) {
+  scripted_clock clock;
+  struct row {
+    const char* what;
+    int64_t ms;     // since the start of the search
+    int move_index;
+    bool dropped, dropped_prev;
+    bool abandons;
+  } rows[] = {
+      {"hard time", 4000, 3, true, true, true},
+      {"before it", 3999, 3, false, false, false},
+      {"soft time on the first move", 2000, 0, false, false, true},
+      {"before it", 1999, 0, false, false, false},
+      {"soft time on a later move", 2000, 1, false, false, false},
+      {"soft time after a fall in this iteration", 3999, 0, true, false, false},
+      {"soft time after a fall in the last one", 3999, 0, false, true, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    search_reset();
+    search_limits.time_limited = 1;
+    search_limits.soft_time = 2.0;
+    search_limits.hard_time = 4.0;
+    search_limits.abort_allowed = 1;
+    search_limits.last_report_time = 1e9;  // no periodic line
+    scripted_clock::ms = 0;
+    search_timer_start(search_stats.timer);
+    scripted_clock::ms = r.ms;
+    search_result.move_index = r.move_index;
+    search_result.value_dropped = r.dropped;
+    search_result.value_dropped_prev = r.dropped_prev;
+    EXPECT_EQ(poll_abandons(), r.abandons);
+    EXPECT_EQ(search_result.should_stop, r.abandons);
+  }
+}
+
+TEST_F(Driver, PollDepthRuleFlagsAndDeadline) {
+  scripted_clock clock;
+  struct row {
+    const char* what;
+    int64_t ms;
+    bool time_limited;
+    int depth_limit;     // -1: none
+    int depth;           // of the running iteration
+    bool abort_allowed, no_stop, stop_request, answer_due;
+    bool should_stop, abandons;
+  } rows[] = {
+      {"past the depth limit", 0, false, 3, 4, true, false, false, false, true, true},
+      {"at it", 0, false, 3, 3, true, false, false, false, false, false},
+      {"no time limit", 100000, false, -1, 9, true, false, false, false, false, false},
+      {"hard time in the first iteration", 1000, true, -1, 1, false, false, false, false, true, false},
+      {"hard time while the answer waits", 1000, true, -1, 5, true, true, false, false, true, false},
+      {"a stop request", 0, false, -1, 5, true, true, true, false, false, true},
+      {"a stop request in the first iteration", 0, false, -1, 1, false, false, true, false, false, false},
+      // A move time of 1 s read at 0: the answer is due 3 ms before it.
+      {"4 ms before the deadline", 996, true, -1, 5, true, false, false, true, false, false},
+      {"2 ms before the deadline", 998, true, -1, 5, true, false, false, true, true, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    search_reset();
+    search_limits.time_limited = r.time_limited;
+    search_limits.soft_time = 5.0;
+    search_limits.hard_time = 1.0;
+    search_limits.answer_due = r.answer_due;
+    search_limits.answer_deadline = 1.0;
+    search_limits.depth_limited = r.depth_limit >= 0;
+    search_limits.depth_limit = r.depth_limit;
+    search_limits.abort_allowed = r.abort_allowed;
+    search_limits.no_stop = r.no_stop;
+    search_limits.stop_request = r.stop_request;
+    search_limits.last_report_time = 1e9;
+    scripted_clock::ms = 0;
+    search_timer_start(search_stats.timer);
+    scripted_clock::ms = r.ms;
+    search_result.depth = r.depth;
+    search_result.move_index = 2;
+    EXPECT_EQ(poll_abandons(), r.abandons);
+    EXPECT_EQ(search_result.should_stop, r.should_stop);
+  }
+}
+
+// While it lives, standard input is a pipe holding `text` and staying open.
+class piped_input {
+ public:
+  explicit piped_input(const std::string& text) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    saved_ = dup(0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+    writer_ = fds[1];
+  }
+  ~piped_input() {
+    dup2(saved_, 0);
+    close(saved_);
+    close(writer_);
+  }
+
+ private:
+  int saved_ = -1, writer_ = -1;
+};
+
+// The last "info depth" line: the start of an iteration or its end.
+std::string last_depth_line(const std::vector<std::string>& lines) {
+  std::string last;
+  for (const std::string& line : lines)
+    if (line.rfind("info depth ", 0) == 0) last = line;
+  return last;
+}
+
+int completed_iterations(const std::vector<std::string>& lines) {
+  int n = 0;
+  for (const std::string& line : lines)
+    if (line.rfind("info depth ", 0) == 0 && line.find(" seldepth ") != std::string::npos) ++n;
+  return n;
+}
+
+TEST_F(Driver, StopOnTheInputEndsTheSearchAtThatPoll) {
+  option_assign("OwnBook", "false");
+  struct row {
+    const char* what;
+    const char* fen;
+    int64_t first_iteration_nodes;  // at least
+    bool abandoned;
+  } rows[] = {
+      // Depth 1 is done long before the first poll, at the poll interval's
+      // last node: the running iteration is left there, without a node more.
+      {"after depth 1", "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8", 0, true},
+      // Depth 1 alone needs more nodes than the interval: the stop read at
+      // its first poll ends the search when depth 1 is complete.
+      {"during depth 1", "k7/8/2b2b2/1QQQQQQ1/2n2n2/8/8/K7 w - - 0 1", search_poll_interval, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<std::string> lines;
+    {
+      piped_input input("stop\n");
+      lines = go_in_process(r.fen, "go infinite");
+    }
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << "the stop releases the answer";
+    EXPECT_EQ(uci_state.bestmove_pending, 0);
+    EXPECT_EQ(search_limits.stop_request, 1);
+    if (r.abandoned) {
+      EXPECT_EQ(search_stats.nodes, search_poll_interval);
+      EXPECT_GE(completed_iterations(lines), 1);
+      EXPECT_EQ(last_depth_line(lines).find(" seldepth "), std::string::npos)
+          << "the running iteration has no end line: " << last_depth_line(lines);
+    } else {
+      EXPECT_EQ(completed_iterations(lines), 1);
+      EXPECT_GT(search_stats.nodes, r.first_iteration_nodes);
+      EXPECT_EQ(last_depth_line(lines).rfind("info depth 1 seldepth ", 0), 0u) << last_depth_line(lines);
+    }
+  }
+}
+
+}  // namespace

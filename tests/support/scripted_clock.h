@@ -1,0 +1,24 @@
+// A clock for searches run inside a test process: the time they see is the
+// test's choice, never the machine's speed. While an instance lives, every
+// clock reading of the engine gives `ms` milliseconds plus one more for each
+// `nodes_per_ms` nodes the running search has counted (0: the nodes do not
+// move it), and `cpu_seconds` of processor time.
+#pragma once
+
+#include <cstdint>
+
+#include "frontend/clock.h"
+
+struct scripted_clock {
+  scripted_clock();
+  ~scripted_clock();
+  scripted_clock(const scripted_clock&) = delete;
+  scripted_clock& operator=(const scripted_clock&) = delete;
+
+  static inline int64_t ms = 0;
+  static inline int64_t nodes_per_ms = 0;
+  static inline double cpu_seconds = 0.0;
+
+ private:
+  clock_source saved_;
+};
