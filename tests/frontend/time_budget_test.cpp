@@ -3,6 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+
+#include "book/book.h"
+#include "eval/material.h"
+#include "eval/pawn.h"
+#include "frontend/engine.h"
+#include "frontend/go.h"
+#include "frontend/options.h"
+#include "frontend/uci.h"
+#include "search/tt.h"
+#include "support/go_in_process.h"
+#include "tablebase/tablebase.h"
 
 TEST(TimeBudget, PublishedCases) {
   struct row {
@@ -52,4 +64,64 @@ TEST(TimeBudget, NeverNegativeAndHardNotBelowSoft) {
         ASSERT_GE(budget.hard, budget.soft) << time << " " << increment << " " << movestogo;
         ASSERT_LE(budget.hard, std::max(time, 0.0));
       }
+}
+
+namespace {
+
+// The engine after its start-up and set-up, the book off.
+class GoTimeBudget : public testing::Test {
+ protected:
+  void SetUp() override {
+    engine_startup_init();
+    search_reset();
+    uci_state = uci_state_record{};
+    engine_ensure_ready();
+    option_assign("OwnBook", "false");
+  }
+  void TearDown() override {
+    uci_state = uci_state_record{};
+    tt_release();
+    pawn_cache_release();
+    material_cache_release();
+    book_close();
+    tb_cache_release();
+  }
+};
+
+}  // namespace
+
+TEST_F(GoTimeBudget, GoTakesTheAllocationFactorFromTimeAllocationAndThePonderOption) {
+  // Black is mated, so each search is over at once; a minute on black's
+  // clock leaves t1 = 56 s over 30 moves, and the hard limit is half of it
+  // unless the soft one is larger.
+  const char* const mated = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
+  const double per_move = 56.0 / 30.0;
+  struct row {
+    const char* allocation;
+    const char* ponder;  // the option
+    const char* go;
+    double soft, hard;
+  } rows[] = {
+      {"100", "false", "go btime 60000", 1.2 * per_move, 28.0},
+      {"100", "true", "go btime 60000", 1.6 * per_move, 28.0},
+      {"50", "false", "go btime 60000", 0.6 * per_move, 28.0},
+      {"50", "true", "go btime 60000", 0.8 * per_move, 28.0},
+      {"0", "true", "go btime 60000", 0.0, 28.0},
+      {"1000", "true", "go btime 60000", 16.0 * per_move, 16.0 * per_move},
+      // The go line's "ponder" is not the option.
+      {"100", "false", "go ponder btime 60000", 1.2 * per_move, 28.0},
+      {"100", "true", "go ponder btime 60000", 1.6 * per_move, 28.0},
+      // A move time takes no factor.
+      {"50", "true", "go movetime 3000", 15.0, 3.0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.go) + ", Time Allocation " + r.allocation + ", Ponder " + r.ponder);
+    option_assign("Time Allocation", r.allocation);
+    option_assign("Ponder", r.ponder);
+    go_in_process(mated, r.go);
+    EXPECT_TRUE(search_limits.time_limited);
+    EXPECT_NEAR(search_limits.soft_time, r.soft, 1e-9);
+    EXPECT_NEAR(search_limits.hard_time, r.hard, 1e-9);
+    uci_state = uci_state_record{};  // a held answer is dropped
+  }
 }
