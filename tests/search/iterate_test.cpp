@@ -8,20 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "frontend/go.h"
 #include "frontend/options.h"
 #include "frontend/uci.h"
+#include "position/movegen.h"
 #include "search/records.h"
 #include "search/root.h"
 #include "search/stats.h"
+#include "search/tt.h"
 #include "search_helpers.h"
+#include "support/capture.h"
 #include "support/go_in_process.h"
 #include "support/scripted_clock.h"
 
 namespace {
+
+const char* const middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
 
 class Driver : public testing::Test {
  protected:
@@ -287,7 +293,7 @@ TEST_F(Driver, StopOnTheInputEndsTheSearchAtThatPoll) {
   } rows[] = {
       // Depth 1 is done long before the first poll, at the poll interval's
       // last node: the running iteration is left there, without a node more.
-      {"after depth 1", "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8", 0, true},
+      {"after depth 1", middlegame, 0, true},
       // Depth 1 alone needs more nodes than the interval: the stop read at
       // its first poll ends the search when depth 1 is complete.
       {"during depth 1", "k7/8/2b2b2/1QQQQQQ1/2n2n2/8/8/K7 w - - 0 1", search_poll_interval, false},
@@ -312,6 +318,53 @@ TEST_F(Driver, StopOnTheInputEndsTheSearchAtThatPoll) {
       EXPECT_EQ(completed_iterations(lines), 1);
       EXPECT_GT(search_stats.nodes, r.first_iteration_nodes);
       EXPECT_EQ(last_depth_line(lines).rfind("info depth 1 seldepth ", 0), 0u) << last_depth_line(lines);
+    }
+  }
+}
+
+// The principal-variation lines of each iteration, by depth.
+std::vector<int> pv_lines_per_depth(const std::vector<std::string>& lines) {
+  std::vector<int> count(64, 0);
+  for (const std::string& line : lines) {
+    int depth = 0;
+    if (std::sscanf(line.c_str(), "info multipv 1 depth %d", &depth) == 1) ++count[depth];
+  }
+  return count;
+}
+
+TEST_F(Driver, ItsOwnIterationsFlagsDecideEachStop) {
+  // Iteration d ends at d steps of the clock; the soft time is 5 s. In the
+  // middlegame two moves beat the first at depth 2 and none at depth 3 (one
+  // line each at depths 1 and 3, more at 2), and the score never falls by 40.
+  scripted_clock clock;
+  struct row {
+    int64_t step_ms;
+    int last_depth;
+  } rows[] = {
+      {1000, 3},  // depth 3 ends past half the soft time with no move beating the best
+      {1300, 3},  // depth 2 ends past half, but a move beat the best in it
+      {1900, 2},  // past three quarters at depth 2: whatever beat the best
+  };
+  static int64_t step;
+  scripted_clock::reading = [] { return int64_t{search_result.depth} * step; };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.step_ms);
+    step = r.step_ms;
+    board_from_fen(game_board, middlegame);
+    tt_wipe();
+    search_reset();
+    search_limits.time_limited = 1;
+    search_limits.soft_time = 5.0;
+    search_limits.hard_time = 100.0;
+    movegen_legal_list(game_board, search_limits.root_moves);
+    go_refresh_settings();
+    const std::vector<std::string> lines = capture_stdout_lines(search_run_iterations);
+    const std::vector<int> pv_lines = pv_lines_per_depth(lines);
+    EXPECT_EQ(completed_iterations(lines), r.last_depth);
+    EXPECT_EQ(pv_lines[1], 1);
+    EXPECT_GT(pv_lines[2], 1);
+    if (r.last_depth >= 3) {
+      EXPECT_EQ(pv_lines[3], 1);
     }
   }
 }

@@ -1,13 +1,8 @@
 #include "support/scripted_clock.h"
 
-#include "search/stats.h"
-
 namespace {
 
-int64_t scripted_now_ms() {
-  const int64_t per_ms = scripted_clock::nodes_per_ms;
-  return scripted_clock::ms + (per_ms > 0 ? search_stats.nodes / per_ms : 0);
-}
+int64_t scripted_now_ms() { return scripted_clock::reading != nullptr ? scripted_clock::reading() : scripted_clock::ms; }
 
 double scripted_cpu_seconds() { return scripted_clock::cpu_seconds; }
 
@@ -15,7 +10,7 @@ double scripted_cpu_seconds() { return scripted_clock::cpu_seconds; }
 
 scripted_clock::scripted_clock() : saved_(clock_readings) {
   ms = 0;
-  nodes_per_ms = 0;
+  reading = nullptr;
   cpu_seconds = 0.0;
   clock_readings = {scripted_now_ms, scripted_cpu_seconds};
 }

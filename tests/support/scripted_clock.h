@@ -1,8 +1,8 @@
 // A clock for searches run inside a test process: the time they see is the
 // test's choice, never the machine's speed. While an instance lives, every
-// clock reading of the engine gives `ms` milliseconds plus one more for each
-// `nodes_per_ms` nodes the running search has counted (0: the nodes do not
-// move it), and `cpu_seconds` of processor time.
+// clock reading of the engine gives `ms` milliseconds, or what `reading`
+// returns when it is set (a function of the search's progress, say), and
+// `cpu_seconds` of processor time.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ struct scripted_clock {
   scripted_clock& operator=(const scripted_clock&) = delete;
 
   static inline int64_t ms = 0;
-  static inline int64_t nodes_per_ms = 0;
+  static inline int64_t (*reading)() = nullptr;
   static inline double cpu_seconds = 0.0;
 
  private:
