@@ -14,6 +14,7 @@
 #include "search/stats.h"
 #include "search/tt.h"
 #include "support/capture.h"
+#include "support/scripted_clock.h"
 
 namespace {
 
@@ -119,25 +120,29 @@ TEST_F(Reports, HashFillCountsTheSpareEntries) {
 }
 
 TEST_F(Reports, ProgressLineComesOncePerSecondAtMost) {
+  scripted_clock clock;
   search_stats_reset();
   search_limits.last_report_time = 0.0;
   search_timer_start(search_stats.timer);
-  EXPECT_TRUE(capture_stdout_lines(report_progress).empty());
-  // Pretend the search started 1.5 s ago.
-  search_stats.timer.start_real -= 1.5;
-  search_stats.nodes = 3000000;
-  std::vector<std::string> lines = capture_stdout_lines(report_progress);
-  ASSERT_EQ(lines.size(), 2u);
-  double time = 0, nps = 0, load = 0;
-  long long nodes = 0, tb_hits = -1;
-  ASSERT_EQ(std::sscanf(lines[0].c_str(), "info time %lf nodes %lld nps %lf tbhits %lld cpuload %lf", &time,
-                        &nodes, &nps, &tb_hits, &load),
-            5)
-      << lines[0];
-  EXPECT_NEAR(time, 1500, 50);
-  EXPECT_EQ(nodes, 3000000);
-  EXPECT_NEAR(nps, 2000000, 70000);
-  EXPECT_EQ(tb_hits, 0);
-  EXPECT_EQ(lines[1].rfind("info hashfull ", 0), 0u);
-  EXPECT_TRUE(capture_stdout_lines(report_progress).empty());
+  struct row {
+    int64_t ms;  // since the start of the search
+    bool written;
+  } rows[] = {{0, false}, {999, false}, {1500, true}, {2499, false}, {2500, true}, {2600, false}, {4000, true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.ms);
+    scripted_clock::ms = r.ms;
+    scripted_clock::cpu_seconds = 0.001 * static_cast<double>(r.ms) / 2;  // half the wall time
+    search_stats.nodes = 2000 * r.ms;
+    const std::vector<std::string> lines = capture_stdout_lines(report_progress);
+    if (!r.written) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "info time %lld nodes %lld nps 2000000 tbhits 0 cpuload 500",
+                  static_cast<long long>(r.ms), static_cast<long long>(2000 * r.ms));
+    EXPECT_EQ(lines[0], expected);
+    EXPECT_EQ(lines[1].rfind("info hashfull ", 0), 0u);
+  }
 }
