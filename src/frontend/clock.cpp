@@ -18,7 +18,6 @@ double process_cpu_seconds() {
 
 }  // namespace
 
-const clock_source clock_system = {steady_now_ms, process_cpu_seconds};
 clock_source clock_readings = {steady_now_ms, process_cpu_seconds};
 
 int64_t clock_now_ms() { return clock_readings.now_ms(); }

@@ -13,8 +13,6 @@ struct clock_source {
 // The source every reading below takes: the steady clock and the process's
 // processor time, unless replaced.
 extern clock_source clock_readings;
-// That default source.
-extern const clock_source clock_system;
 
 // Milliseconds on a monotonic clock; never wraps, never goes back.
 int64_t clock_now_ms();
