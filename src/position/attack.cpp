@@ -5,14 +5,6 @@
 
 namespace {
 
-// The first occupied cell from `from` (exclusive) in steps of `step`; the
-// off-board code ends every walk.
-inline int first_occupied(const board& b, int from, int step) {
-  int s = from + step;
-  while (b.cells[s] == piece_empty) s += step;
-  return s;
-}
-
 // Visits the men of the side not to move that check the side to move, in
 // detection order, with the step from the king toward a sliding checker;
 // stops when `visit` returns false.
@@ -21,17 +13,20 @@ void checkers_visit(const board& b, Visit visit) {
   const int c = b.side_to_move;
   const int e = c ^ 1;
   const int king = b.piece_list[c][0];
+  const int32_t* cells = b.cells;
   const int pawn_origin = king - pawn_step[e];
-  if (b.cells[pawn_origin + 1] == pawn_code[e] && !visit(pawn_origin + 1, 0)) return;
-  if (b.cells[pawn_origin - 1] == pawn_code[e] && !visit(pawn_origin - 1, 0)) return;
+  if (cells[pawn_origin + 1] == pawn_code[e] && !visit(pawn_origin + 1, 0)) return;
+  if (cells[pawn_origin - 1] == pawn_code[e] && !visit(pawn_origin - 1, 0)) return;
   for (const int32_t* p = b.piece_list[e] + 1; *p; ++p) {
     const int from = *p;
-    const int code = b.cells[from];
-    const int d = delta_index(king - from);
+    const int code = cells[from];
+    // Pieces attack alike both ways along a difference, so it is read from
+    // the king's side: the index stays a plain sum inside the loop.
+    const int d = from - king + delta_offset;
     if ((delta_attack_mask[d] & code) == 0) continue;
     if (code & kind_queen) {
-      const int step = delta_line_step[d];
-      if (first_occupied(b, from, step) == king && !visit(from, -step)) return;
+      const int toward_checker = delta_line_step[d];
+      if (attack_first_occupied(b, king, toward_checker) == from && !visit(from, toward_checker)) return;
     } else if (!visit(from, 0)) {
       return;
     }
@@ -44,17 +39,20 @@ void checkers_visit(const board& b, Visit visit) {
 // been captured; its pieces all stay.
 template <bool changed>
 bool attacked(const board& b, int colour, int square, int gone_a = 0, int gone_b = 0, int filled = 0) {
+  const int32_t* cells = b.cells;
   const auto gone = [=](int s) { return changed && (s == gone_a || s == gone_b); };
   const int pawn_origin = square - pawn_step[colour];
-  if (b.cells[pawn_origin + 1] == pawn_code[colour] && !gone(pawn_origin + 1)) return true;
-  if (b.cells[pawn_origin - 1] == pawn_code[colour] && !gone(pawn_origin - 1)) return true;
+  if (cells[pawn_origin + 1] == pawn_code[colour] && !gone(pawn_origin + 1)) return true;
+  if (cells[pawn_origin - 1] == pawn_code[colour] && !gone(pawn_origin - 1)) return true;
   for (const int32_t* p = b.piece_list[colour]; *p; ++p) {
     const int from = *p;
-    const int d = delta_index(square - from);
-    if ((delta_attack_mask[d] & b.cells[from]) == 0) continue;
-    const int step = delta_step[d];
+    // Read from the square's side, as in checkers_visit; the walk goes the
+    // other way, from the man toward the square.
+    const int d = from - square + delta_offset;
+    if ((delta_attack_mask[d] & cells[from]) == 0) continue;
+    const int step = -delta_step[d];
     int s = from + step;
-    while (s != square && !(changed && s == filled) && (gone(s) || b.cells[s] == piece_empty)) s += step;
+    while (s != square && !(changed && s == filled) && (gone(s) || cells[s] == piece_empty)) s += step;
     if (s == square) return true;
   }
   return false;
@@ -77,12 +75,27 @@ bool attack_path_clear(const board& b, int origin, int target) {
 }
 
 bool attack_piece_pinned(const board& b, int colour, int square) {
-  const int king = b.piece_list[colour][0];
-  const int step = delta_line_step[delta_index(king - square)];
-  if (step == 0) return false;
-  if (first_occupied(b, square, step) != king) return false;
-  const int behind = b.cells[first_occupied(b, square, -step)];
-  return (behind & ((colour ^ 1) + 1)) && (step_slider_bits(step) & behind);
+  return attack_pin_line(b, b.piece_list[colour][0], square, colour ^ 1) != 0;
+}
+
+int attack_line_blockers(const board& b, int king, int slider_colour, int blocker_colour,
+                         int blockers[line_blocker_capacity]) {
+  const int32_t* cells = b.cells;
+  int count = 0;
+  for (const int32_t* p = b.piece_list[slider_colour] + 1; *p; ++p) {
+    const int slider = *p;
+    const int code = cells[slider];
+    // Knights close the piece list: no slider comes after the first one.
+    if (code < kind_bishop) break;
+    const int d = delta_index(slider - king);
+    if ((delta_attack_mask[d] & code) == 0) continue;
+    const int step = delta_line_step[d];
+    const int blocker = attack_first_occupied(b, king, step);
+    if (blocker == slider || !(cells[blocker] & (blocker_colour + 1))) continue;
+    if (attack_first_occupied(b, blocker, step) == slider) blockers[count++] = blocker;
+  }
+  blockers[count] = 0;
+  return count;
 }
 
 void attack_checkers(const board& b, checker_set& set) {
@@ -166,14 +179,11 @@ bool move_gives_check(board& b, move m) {
   // Direct check from the destination; `from` still counts as occupied.
   const int direct = delta_index(enemy_king - to);
   if (delta_attack_mask[direct] & b.cells[from]) {
-    if (first_occupied(b, to, delta_step[direct]) == enemy_king) return true;
+    if (attack_first_occupied(b, to, delta_step[direct]) == enemy_king) return true;
   }
 
   // Discovered check: the mover leaves the line between the king and a
   // slider of its own side.
-  const int step = delta_line_step[delta_index(enemy_king - from)];
-  if (step == 0) return false;
-  if (first_occupied(b, from, step) != enemy_king) return false;
-  const int behind = b.cells[first_occupied(b, from, -step)];
-  return (behind & (c + 1)) && (step_slider_bits(step) & behind) && delta_line_step[direct] != step;
+  const int line = attack_pin_line(b, enemy_king, from, c);
+  return line != 0 && delta_line_step[delta_index(to - enemy_king)] != line;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "position/board.h"
+#include "position/tables.h"
 #include "position/types.h"
 
 // The men checking the side to move in detection order (pawns on the higher
@@ -21,6 +22,36 @@ struct checker_set {
   int32_t squares[checker_capacity + 1];
   int32_t steps[checker_capacity + 1];
 };
+
+// The first occupied cell after `from` in steps of `step`; the off-board
+// code ends every walk.
+inline int attack_first_occupied(const board& b, int from, int step) {
+  int s = from + step;
+  while (b.cells[s] == piece_empty) s += step;
+  return s;
+}
+
+// The unit step from `king` toward `square` when the man on `square` is the
+// only man between `king` and a slider of `slider_colour` that moves along
+// that line; 0 otherwise. With the king's own colour on `square` this is a
+// pin; with the slider's colour, a man whose move off the line uncovers
+// check.
+inline int attack_pin_line(const board& b, int king, int square, int slider_colour) {
+  const int step = delta_line_step[delta_index(square - king)];
+  if (step == 0 || attack_first_occupied(b, square, -step) != king) return 0;
+  const int behind = b.cells[attack_first_occupied(b, square, step)];
+  return (behind & (slider_colour + 1)) && (step_slider_bits(step) & behind) ? step : 0;
+}
+
+// At most one man per line through a king stands alone between it and a
+// slider; the list of such men ends with 0.
+constexpr int line_blocker_capacity = 9;
+// The men of `blocker_colour` that stand alone between `king` and a slider
+// of `slider_colour` bearing on it along their line, in the sliders'
+// piece-list order; returns their number. Pinned men with the king's own
+// colour, men that can uncover check with the sliders' colour.
+int attack_line_blockers(const board& b, int king, int slider_colour, int blocker_colour,
+                         int blockers[line_blocker_capacity]);
 
 // True when a man of `colour` attacks `square` (its king included).
 bool attack_square_by_colour(const board& b, int colour, int square);

@@ -10,37 +10,8 @@ namespace {
 constexpr int second_rank_row = 5;
 constexpr int seventh_rank_row = 10;
 
-// At most one blocker per line through the enemy king, and a terminator.
-constexpr int blocker_capacity = 9;
-
 inline move move_between(int from, int to) {
   return move_make(square_to_index64[from], square_to_index64[to]);
-}
-
-inline int first_occupied(const board& b, int from, int step) {
-  int s = from + step;
-  while (b.cells[s] == piece_empty) s += step;
-  return s;
-}
-
-// Men of the side to move that alone stand between one of its sliders and
-// the enemy king, in the order their sliders come in the piece list; ended
-// by 0. Returns their number.
-int find_blockers(const board& b, int enemy_king, int blockers[blocker_capacity]) {
-  const int c = b.side_to_move;
-  int count = 0;
-  for (const int32_t* p = b.piece_list[c] + 1; *p; ++p) {
-    const int from = *p;
-    const int d = delta_index(enemy_king - from);
-    if ((delta_attack_mask[d] & b.cells[from]) == 0) continue;
-    const int step = delta_line_step[d];
-    if (step == 0) continue;  // a knight's jump is no line
-    const int blocker = first_occupied(b, from, step);
-    if (!(b.cells[blocker] & (c + 1))) continue;
-    if (first_occupied(b, blocker, step) == enemy_king) blockers[count++] = blocker;
-  }
-  blockers[count] = 0;
-  return count;
 }
 
 bool is_blocker(const int* blockers, int square) {
@@ -97,7 +68,7 @@ void direct_checks(const board& b, move_list& list, int from, int enemy_king) {
     for (; *steps; ++steps) {
       for (int t = from + *steps; b.cells[t] == piece_empty; t += *steps) {
         const int d = delta_index(enemy_king - t);
-        if ((delta_attack_mask[d] & code) && first_occupied(b, t, delta_step[d]) == enemy_king) {
+        if ((delta_attack_mask[d] & code) && attack_first_occupied(b, t, delta_step[d]) == enemy_king) {
           move_list_add(list, move_between(from, t));
         }
       }
@@ -134,8 +105,10 @@ void pawn_push_checks(const board& b, move_list& list, int enemy_king) {
 void movegen_quiet_checks(const board& b, move_list& list) {
   const int c = b.side_to_move;
   const int enemy_king = b.piece_list[c ^ 1][0];
-  int blockers[blocker_capacity];
-  find_blockers(b, enemy_king, blockers);
+  // Men of the side to move that alone stand between one of its sliders and
+  // the enemy king, in the order their sliders come in the piece list.
+  int blockers[line_blocker_capacity];
+  attack_line_blockers(b, enemy_king, c, c, blockers);
   for (const int* blocker = blockers; *blocker; ++blocker) discovered_checks(b, list, *blocker, enemy_king);
   for (const int32_t* p = b.piece_list[c] + 1; *p; ++p) {
     if (!is_blocker(blockers, *p)) direct_checks(b, list, *p, enemy_king);

@@ -14,36 +14,14 @@ inline move move_between(int from, int to, int flags = 0) {
   return move_make(square_to_index64[from], square_to_index64[to], flags);
 }
 
-// The men of the side to move pinned against its king, the same that
-// attack_piece_pinned finds, gathered from the enemy sliders on lines
-// through the king: at most eight, one per line. Returns their number.
-int pinned_men(const board& b, int pinned[8]) {
-  const int c = b.side_to_move;
-  const int king = b.piece_list[c][0];
-  int count = 0;
-  for (const int32_t* p = b.piece_list[c ^ 1] + 1; *p; ++p) {
-    const int code = b.cells[*p];
-    const int d = delta_index(*p - king);
-    if (!(code & kind_queen) || !(delta_attack_mask[d] & code)) continue;
-    const int step = delta_line_step[d];
-    int s = king + step;
-    while (b.cells[s] == piece_empty) s += step;
-    if (s == *p || !(b.cells[s] & (c + 1))) continue;
-    int t = s + step;
-    while (b.cells[t] == piece_empty) t += step;
-    if (t == *p) pinned[count++] = s;
-  }
-  return count;
-}
-
 // The filter of movegen_keep_legal: the rule of move_pseudo_is_legal, with
 // the pinned men found once for the whole list.
 template <bool keep_values>
 void keep_legal_moves(const board& b, move_list& list) {
   const int c = b.side_to_move;
   const int king = b.piece_list[c][0];
-  int pinned[8];
-  const int pinned_count = pinned_men(b, pinned);
+  int pinned[line_blocker_capacity];
+  const int pinned_count = attack_line_blockers(b, king, c ^ 1, c, pinned);
   int kept = 0;
   for (int i = 0; i < list.count; ++i) {
     const move m = list.moves[i];
