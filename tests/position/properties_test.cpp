@@ -1,5 +1,7 @@
 // Properties of the generators at every node within three plies of the
 // reference positions:
+// the piece-and-pawn, tactical and quiet generators list their moves in the
+// order a plain square-by-square walk of the movement rules gives;
 // the tactical, quiet, en-passant and castling generators split the
 // pseudo-legal moves exactly; the legal list equals the pseudo-legal moves
 // that do not leave the king attacked (no castling out of check); the
@@ -40,6 +42,54 @@ bool is_quiet(const board& b, move m) {
   return move_kind(m) == move_kind_normal && b.cells[index64_to_square[move_to64(m)]] == piece_empty;
 }
 
+// The piece and pawn moves (no en passant, no castling) as the movement
+// rules list them, walked square by square: men in piece-list order, each
+// direction in its step-list order, rays nearest square first, the capture
+// that ends a ray last; then pawns in pawn-list order, captures toward the
+// lower file first, then the push and the double push; moves onto the last
+// rank as queen, knight, rook, bishop. Captures and promotions with
+// `tactical`, the other moves with `quiet`.
+std::vector<move> rule_order_moves(const board& b, bool tactical, bool quiet) {
+  const int c = b.side_to_move;
+  const int enemy_bit = (c ^ 1) + 1;
+  std::vector<move> moves;
+  const auto add = [&moves](int from, int to, int flags) {
+    moves.push_back(static_cast<move>(flags | (square_to_index64[from] << 6) | square_to_index64[to]));
+  };
+  for (int i = 0; i < b.piece_count[c]; ++i) {
+    const int from = b.piece_list[c][i];
+    const bool slides = (b.cells[from] & kind_queen) != 0;
+    for (const int* step = piece_steps[b.cells[from]]; *step; ++step) {
+      for (int to = from + *step;; to += *step) {
+        const int x = b.cells[to];
+        if (x != piece_empty) {
+          if (tactical && (x & enemy_bit)) add(from, to, 0);
+          break;
+        }
+        if (quiet) add(from, to, 0);
+        if (!slides) break;
+      }
+    }
+  }
+  const int ahead = c == colour_white ? 16 : -16;
+  for (int i = 0; i < b.pawn_count[c]; ++i) {
+    const int from = b.pawn_list[c][i];
+    const bool promotes = square_on_last_rank[from + ahead] != 0;
+    const auto add_pawn = [&](int to) {
+      if (!promotes) return add(from, to, 0);
+      for (const int flags : {0xb000, 0x8000, 0xa000, 0x9000}) add(from, to, flags);
+    };
+    for (const int to : {from + ahead - 1, from + ahead + 1}) {
+      if (tactical && (b.cells[to] & enemy_bit)) add_pawn(to);
+    }
+    if (!(promotes ? tactical : quiet) || b.cells[from + ahead] != piece_empty) continue;
+    add_pawn(from + ahead);
+    const bool on_second_rank = square_row(from) == (c == colour_white ? 5 : 10);
+    if (on_second_rank && b.cells[from + 2 * ahead] == piece_empty) add(from, from + 2 * ahead, 0);
+  }
+  return moves;
+}
+
 class node_checker {
  public:
   explicit node_checker(const std::string& root) : root_(root) {}
@@ -65,6 +115,17 @@ class node_checker {
 
     move_list pseudo;
     movegen_pseudo_all(b, pseudo);
+    move_list ordered;
+    ordered.count = 0;
+    movegen_pieces_and_pawns(b, ordered);
+    EXPECT_EQ(moves_text(ordered.moves, ordered.count), moves_text(rule_order_moves(b, true, true))) << where;
+    ordered.count = 0;
+    movegen_tactical(b, ordered);
+    EXPECT_EQ(moves_text(ordered.moves, ordered.count), moves_text(rule_order_moves(b, true, false))) << where;
+    ordered.count = 0;
+    movegen_quiet(b, ordered);
+    EXPECT_EQ(moves_text(ordered.moves, ordered.count), moves_text(rule_order_moves(b, false, true))) << where;
+
     move_list parts;
     parts.count = 0;
     movegen_tactical(b, parts);
