@@ -7,13 +7,6 @@
 
 namespace {
 
-constexpr int second_rank_row = 5;
-constexpr int seventh_rank_row = 10;
-
-inline move move_between(int from, int to) {
-  return move_make(square_to_index64[from], square_to_index64[to]);
-}
-
 bool is_blocker(const int* blockers, int square) {
   for (; *blockers; ++blockers) {
     if (*blockers == square) return true;
@@ -30,12 +23,12 @@ void discovered_checks(const board& b, move_list& list, int blocker, int enemy_k
   const int line = delta_line_step[delta_index(blocker - enemy_king)];
   if (code & kind_pawns) {
     const int step = pawn_step[c];
-    const int row = square_row(blocker) ^ rank_flip[c];
+    const int row = square_relative_row(blocker, c);
     const int t = blocker + step;
-    if (row == seventh_rank_row || b.cells[t] != piece_empty) return;
+    if (row == relative_row_seventh || b.cells[t] != piece_empty) return;
     if (delta_line_step[delta_index(t - enemy_king)] == line) return;
     move_list_add(list, move_between(blocker, t));
-    if (row == second_rank_row && b.cells[t + step] == piece_empty) {
+    if (row == relative_row_second && b.cells[t + step] == piece_empty) {
       move_list_add(list, move_between(blocker, t + step));
     }
     return;
@@ -93,7 +86,7 @@ void pawn_push_checks(const board& b, move_list& list, int enemy_king) {
   for (const int t : {origin + 1, origin - 1}) {
     if (b.cells[t - step] == pawn) {
       if (b.cells[t] == piece_empty) move_list_add(list, move_between(t - step, t));
-    } else if (b.cells[t - 2 * step] == pawn && (square_row(t - 2 * step) ^ rank_flip[c]) == second_rank_row &&
+    } else if (b.cells[t - 2 * step] == pawn && square_relative_row(t - 2 * step, c) == relative_row_second &&
                b.cells[t - step] == piece_empty && b.cells[t] == piece_empty) {
       move_list_add(list, move_between(t - 2 * step, t));
     }

@@ -7,13 +7,6 @@
 
 namespace {
 
-// Relative row of a pawn's fourth rank, which only a double push reaches.
-constexpr int fourth_rank_row = 7;
-
-inline move move_between(int from, int to, int flags = 0) {
-  return move_make(square_to_index64[from], square_to_index64[to], flags);
-}
-
 // The filter of movegen_keep_legal: the rule of move_pseudo_is_legal, with
 // the pinned men found once for the whole list.
 template <bool keep_values>
@@ -129,7 +122,7 @@ bool movegen_pawn_pushes_to(const board& b, move_list& list, int target, bool le
     return false;
   }
   const int double_from = from - step;
-  if (b.cells[from] == piece_empty && (square_row(target) ^ rank_flip[c]) == fourth_rank_row &&
+  if (b.cells[from] == piece_empty && square_relative_row(target, c) == relative_row_fourth &&
       b.cells[double_from] == pawn_code[c]) {
     if (legal && attack_piece_pinned(b, c, double_from)) return false;
     if (stop) return true;

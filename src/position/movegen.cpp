@@ -8,12 +8,6 @@
 
 namespace {
 
-// Relative rows of a pawn's second and seventh ranks.
-constexpr int second_rank_row = 5;
-constexpr int seventh_rank_row = 10;
-
-inline int pawn_relative_row(int colour, int square) { return square_row(square) ^ rank_flip[colour]; }
-
 // Appends through a local cursor and stores the count once at the end: the
 // board's cells are integers like the count, so a store to the count would
 // force every later cell read to reload.
@@ -28,24 +22,55 @@ class move_sink {
     assert(out_ < list_.moves + move_list_capacity);
     *out_++ = static_cast<move>(m);
   }
-  // One pawn move, or its four promotions on the last rank: queen, knight,
-  // rook, bishop.
-  void add_pawn_move(int from, int to) {
-    const int m = move_make(square_to_index64[from], square_to_index64[to]);
-    if (!square_on_last_rank[to]) {
+  // One pawn move, or its four promotions when the pawn promotes: queen,
+  // knight, rook, bishop.
+  void add_pawn_move(int m, bool promotes) {
+    if (promotes) {
+      assert(out_ + 4 <= list_.moves + move_list_capacity);
+      out_ = add_promotions(out_, m);
+    } else {
       add(m);
-      return;
     }
-    add(m | 0xb000);
-    add(m | 0x8000);
-    add(m | 0xa000);
-    add(m | 0x9000);
   }
 
  private:
+  // Kept out of line, and off the sink: inlined, the compiler would prepare
+  // the four codes for every pawn move.
+  [[gnu::noinline]] static move* add_promotions(move* out, int m) {
+    for (const int flag : {0xb000, 0x8000, 0xa000, 0x9000}) *out++ = static_cast<move>(m | flag);
+    return out;
+  }
+
+
   move_list& list_;
   move* out_;
 };
+
+// The moves of a knight or king on `from`: captures, quiet moves or both,
+// in step order.
+template <bool captures, bool quiets, const auto& steps>
+inline void leaper_moves(const int32_t* cells, move_sink& sink, int from, int enemy_bit) {
+  const int base = move_code_base(from);
+  for_each_step<steps>([&](auto step) {
+    const int x = cells[from + step];
+    if (x == piece_empty ? quiets : (captures && (x & enemy_bit))) sink.add(base + step_index64(step));
+  });
+}
+
+// The moves of a bishop, rook or queen on `from`, ray by ray in step order:
+// the empty squares nearest first, then the capture that ends the ray.
+template <bool captures, bool quiets, const auto& steps>
+inline void slider_moves(const int32_t* cells, move_sink& sink, int from, int enemy_bit) {
+  const int base = move_code_base(from);
+  for_each_step<steps>([&](auto step) {
+    int t = from + step;
+    int m = base + step_index64(step);
+    for (; cells[t] == piece_empty; t += step, m += step_index64(step)) {
+      if (quiets) sink.add(m);
+    }
+    if (captures && (cells[t] & enemy_bit)) sink.add(m);
+  });
+}
 
 // The moves of the side to move's pieces (king included), in piece-list
 // and step order: captures, quiet moves or both, interleaved by direction.
@@ -57,58 +82,49 @@ void piece_moves(const board& b, move_list& list) {
   const int32_t* cells = b.cells;
   for (const int32_t* p = b.piece_list[c]; *p; ++p) {
     const int from = *p;
-    const int code = cells[from];
-    const int origin = square_to_index64[from] << 6;
-    const int* steps = piece_steps[code];
-    if (code & kind_queen) {
-      for (; *steps; ++steps) {
-        const int step = *steps;
-        int t = from + step;
-        for (; cells[t] == piece_empty; t += step) {
-          if (quiets) sink.add(origin | square_to_index64[t]);
-        }
-        if (captures && (cells[t] & enemy_bit)) sink.add(origin | square_to_index64[t]);
-      }
-    } else {
-      for (; *steps; ++steps) {
-        const int t = from + *steps;
-        const int x = cells[t];
-        if (x == piece_empty ? quiets : (captures && (x & enemy_bit))) sink.add(origin | square_to_index64[t]);
-      }
+    switch (cells[from] & ~colour_bits) {
+      case kind_king:
+        leaper_moves<captures, quiets, king_steps>(cells, sink, from, enemy_bit);
+        break;
+      case kind_queen:
+        slider_moves<captures, quiets, queen_steps>(cells, sink, from, enemy_bit);
+        break;
+      case kind_rook:
+        slider_moves<captures, quiets, rook_steps>(cells, sink, from, enemy_bit);
+        break;
+      case kind_bishop:
+        slider_moves<captures, quiets, bishop_steps>(cells, sink, from, enemy_bit);
+        break;
+      default:
+        leaper_moves<captures, quiets, knight_steps>(cells, sink, from, enemy_bit);
+        break;
     }
   }
 }
 
-// The pawn captures toward the lower file, then the higher file.
-inline void pawn_captures(const board& b, move_sink& sink, int pawn, int step, int enemy_bit) {
-  if (b.cells[pawn + step - 1] & enemy_bit) sink.add_pawn_move(pawn, pawn + step - 1);
-  if (b.cells[pawn + step + 1] & enemy_bit) sink.add_pawn_move(pawn, pawn + step + 1);
-}
-
-// The single push onto an empty square, then the double push from the
-// second rank when both squares are empty.
-inline void pawn_pushes(const board& b, move_sink& sink, int colour, int pawn, int step) {
-  const int t = pawn + step;
-  if (b.cells[t] != piece_empty) return;
-  sink.add_pawn_move(pawn, t);
-  if (pawn_relative_row(colour, pawn) == second_rank_row && b.cells[t + step] == piece_empty) {
-    sink.add(move_make(square_to_index64[pawn], square_to_index64[t + step]));
-  }
-}
-
 // The pawn moves of the side to move in pawn-list order, pawn by pawn:
-// captures (lower file first), then the push and the double push. Quiet
-// moves leave out pushes onto the last rank; tactical ones keep only those.
+// captures (lower file first), then the push and the double push from the
+// second rank, a blocked push ruling out both. Quiet moves leave out pushes
+// onto the last rank; tactical ones keep only those.
 template <bool captures, bool quiets>
 void pawn_moves(const board& b, move_list& list) {
   move_sink sink(list);
   const int c = b.side_to_move;
   const int step = pawn_step[c];
   const int enemy_bit = (c ^ 1) + 1;
+  const int32_t* cells = b.cells;
   for (const int32_t* p = b.pawn_list[c]; *p; ++p) {
-    const bool promotes = pawn_relative_row(c, *p) == seventh_rank_row;
-    if (captures) pawn_captures(b, sink, *p, step, enemy_bit);
-    if (quiets ? (captures || !promotes) : promotes) pawn_pushes(b, sink, c, *p, step);
+    const int from = *p;
+    const int row = square_relative_row(from, c);
+    const bool promotes = row == relative_row_seventh;
+    const int ahead = from + step;
+    if (captures) {
+      if (cells[ahead - 1] & enemy_bit) sink.add_pawn_move(move_between(from, ahead - 1), promotes);
+      if (cells[ahead + 1] & enemy_bit) sink.add_pawn_move(move_between(from, ahead + 1), promotes);
+    }
+    if (!(quiets ? (captures || !promotes) : promotes) || cells[ahead] != piece_empty) continue;
+    sink.add_pawn_move(move_between(from, ahead), promotes);
+    if (row == relative_row_second && cells[ahead + step] == piece_empty) sink.add(move_between(from, ahead + step));
   }
 }
 
@@ -126,7 +142,9 @@ bool rank_path_holds(int from, int to, Test holds) {
 
 }  // namespace
 
-void movegen_add_pawn_move(move_list& list, int from, int to) { move_sink(list).add_pawn_move(from, to); }
+void movegen_add_pawn_move(move_list& list, int from, int to) {
+  move_sink(list).add_pawn_move(move_between(from, to), square_on_last_rank[to]);
+}
 
 void movegen_pieces_and_pawns(const board& b, move_list& list) {
   piece_moves<true, true>(b, list);
@@ -140,7 +158,7 @@ void movegen_en_passant(const board& b, move_list& list) {
   const int origin = ep - pawn_step[c];
   for (const int from : {origin + 1, origin - 1}) {
     if (b.cells[from] == pawn_code[c]) {
-      move_list_add(list, move_make(square_to_index64[from], square_to_index64[ep], move_flag_en_passant));
+      move_list_add(list, move_between(from, ep, move_flag_en_passant));
     }
   }
 }
@@ -164,7 +182,7 @@ move movegen_castle_move(const board& b, int wing) {
   if (!rank_path_holds(rook, target.rook, empty_but(king))) return move_none;
   const auto unattacked = [&b, c](int s) { return !attack_square_by_colour(b, c ^ 1, s); };
   if (!rank_path_holds(king, target.king, unattacked)) return move_none;
-  return move_make(square_to_index64[king], square_to_index64[rook], move_flag_castle);
+  return move_between(king, rook, move_flag_castle);
 }
 
 void movegen_castles(const board& b, move_list& list) {

@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "position/types.h"
 
@@ -35,12 +38,39 @@ inline constexpr int promotion_rank_base[2] = {0xb0, 0x40};
 // Kind bits of the promotion piece selected by move bits 12-13.
 inline constexpr int promotion_kinds[4] = {kind_knight, kind_bishop, kind_rook, kind_queen};
 
+// The row of a square seen from a colour, its first rank being row 4, and
+// the relative rows of a pawn's second, fourth (reached only by a double
+// push) and seventh ranks.
+constexpr int square_relative_row(int square, int colour) { return square_row(square) ^ rank_flip[colour]; }
+constexpr int relative_row_second = 5;
+constexpr int relative_row_fourth = 7;
+constexpr int relative_row_seventh = 10;
+
 // Step lists, each ended by 0; generators and builders walk them in order.
 inline constexpr int knight_steps[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
 inline constexpr int bishop_steps[5] = {-17, -15, 15, 17, 0};
 inline constexpr int rook_steps[5] = {-16, -1, 1, 16, 0};
 inline constexpr int queen_steps[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
 inline constexpr int king_steps[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
+
+// A board step in the 0..63 numbering: a step of r rows and f files is
+// 16 r + f on the board and 8 r + f there. Along a ray the move code
+// (from64 << 6) | to64 so changes by this amount per square.
+constexpr int step_index64(int step) {
+  const int rows = (step + 8 + 128) / 16 - 8;  // rounded to the nearest row
+  return rows * 8 + (step - rows * 16);
+}
+static_assert(step_index64(-33) == -17 && step_index64(31) == 15 && step_index64(-1) == -1 &&
+              step_index64(15) == 7 && step_index64(-18) == -10 && step_index64(17) == 9);
+
+// Calls visit(std::integral_constant<int, step>) for each step of a step
+// list, in list order, so that every step is a constant where it is used.
+template <const auto& steps, class Visit>
+inline void for_each_step(Visit&& visit) {
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    (visit(std::integral_constant<int, steps[i]>{}), ...);
+  }(std::make_index_sequence<std::size(steps) - 1>{});
+}
 
 // Square tables (board_square_tables_build).
 extern int square_to_index64[256];         // -1 off the playing area
@@ -77,6 +107,17 @@ extern int king_distance[delta_table_size];
 inline int delta_index(int d) {
   assert(d >= -delta_offset && d <= delta_offset);
   return d + delta_offset;
+}
+
+// The move code of a move between two board squares.
+inline move move_between(int from, int to, int flags = 0) {
+  return move_make(square_to_index64[from], square_to_index64[to], flags);
+}
+// The move code from a square to itself: adding a step's step_index64 to
+// it gives the code of the move one step along.
+inline int move_code_base(int from) {
+  const int from64 = square_to_index64[from];
+  return (from64 << 6) | from64;
 }
 
 // Attack geometry (attack_tables_build).
