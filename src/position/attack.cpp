@@ -1,5 +1,7 @@
 #include "position/attack.h"
 
+#include <cstddef>
+
 #include "position/make_move.h"
 #include "position/tables.h"
 
@@ -17,12 +19,14 @@ void checkers_visit(const board& b, Visit visit) {
   const int pawn_origin = king - pawn_step[e];
   if (cells[pawn_origin + 1] == pawn_code[e] && !visit(pawn_origin + 1, 0)) return;
   if (cells[pawn_origin - 1] == pawn_code[e] && !visit(pawn_origin - 1, 0)) return;
+  // Pieces attack alike both ways along a difference, so it is read from
+  // the king's side; held as a pointer-sized sum, the index costs one
+  // addition per man.
+  const std::ptrdiff_t origin = std::ptrdiff_t{delta_offset} - king;
   for (const int32_t* p = b.piece_list[e] + 1; *p; ++p) {
     const int from = *p;
     const int code = cells[from];
-    // Pieces attack alike both ways along a difference, so it is read from
-    // the king's side: the index stays a plain sum inside the loop.
-    const int d = from - king + delta_offset;
+    const std::ptrdiff_t d = origin + from;
     if ((delta_attack_mask[d] & code) == 0) continue;
     if (code & kind_queen) {
       const int toward_checker = delta_line_step[d];
@@ -44,14 +48,15 @@ bool attacked(const board& b, int colour, int square, int gone_a = 0, int gone_b
   const int pawn_origin = square - pawn_step[colour];
   if (cells[pawn_origin + 1] == pawn_code[colour] && !gone(pawn_origin + 1)) return true;
   if (cells[pawn_origin - 1] == pawn_code[colour] && !gone(pawn_origin - 1)) return true;
+  // Differences are read from the square's side, as in checkers_visit; the
+  // walk goes the other way, from the man toward the square.
+  const std::ptrdiff_t origin = std::ptrdiff_t{delta_offset} - square;
   for (const int32_t* p = b.piece_list[colour]; *p; ++p) {
-    const int from = *p;
-    // Read from the square's side, as in checkers_visit; the walk goes the
-    // other way, from the man toward the square.
-    const int d = from - square + delta_offset;
+    const std::ptrdiff_t from = *p;
+    const std::ptrdiff_t d = origin + from;
     if ((delta_attack_mask[d] & cells[from]) == 0) continue;
     const int step = -delta_step[d];
-    int s = from + step;
+    int s = static_cast<int>(from) + step;
     while (s != square && !(changed && s == filled) && (gone(s) || cells[s] == piece_empty)) s += step;
     if (s == square) return true;
   }
@@ -138,9 +143,21 @@ bool move_en_passant_leaves_king_safe(const board& b, int from) {
 }
 
 bool move_castle_leaves_king_safe(const board& b, int king, int rook) {
+  // Before the move the target was unattacked: tested on the king's path,
+  // or the king's own square, not in check. Castling empties only the two
+  // start squares and fills only the two targets, all on the back rank, so
+  // only the back rank can open a new line to the target: walk it both ways
+  // on the board as the move leaves it.
   const int c = b.side_to_move;
   const castle_targets target = castle_targets_of(c, king, rook);
-  return !attacked<true>(b, c ^ 1, target.king, king, rook, target.rook);
+  const int enemy_bit = (c ^ 1) + 1;
+  for (const int step : {-1, 1}) {
+    int s = target.king + step;
+    while (s != target.rook && (s == king || s == rook || b.cells[s] == piece_empty)) s += step;
+    const int x = s == target.rook ? piece_empty : b.cells[s];
+    if ((x & kind_rook) && (x & enemy_bit)) return false;
+  }
+  return true;
 }
 
 bool move_pseudo_is_legal(const board& b, move m) {

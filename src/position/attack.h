@@ -78,7 +78,8 @@ bool move_pseudo_is_legal(const board& b, move m);
 // takes en passant onto the board's ep_square; exact in any position.
 bool move_en_passant_leaves_king_safe(const board& b, int from);
 // The king of the side to move is not attacked on its target square after
-// castling with the rook on `rook`.
+// castling with the rook on `rook`; for a castling move movegen_castles
+// generates (the king's path unattacked) in a position not in check.
 bool move_castle_leaves_king_safe(const board& b, int king, int rook);
 // True when the move, made by the side to move, attacks the enemy king.
 bool move_gives_check(board& b, move m);

@@ -5,12 +5,9 @@
 #include "position/movegen.h"
 #include "position/tables.h"
 
-namespace {
-
-// The filter of movegen_keep_legal: the rule of move_pseudo_is_legal, with
-// the pinned men found once for the whole list.
-template <bool keep_values>
-void keep_legal_moves(const board& b, move_list& list) {
+// The rule of move_pseudo_is_legal, with the pinned men found once for the
+// whole list.
+void movegen_keep_legal(const board& b, move_list& list) {
   const int c = b.side_to_move;
   const int king = b.piece_list[c][0];
   int pinned[line_blocker_capacity];
@@ -31,13 +28,11 @@ void keep_legal_moves(const board& b, move_list& list) {
     }
     if (!legal) continue;
     list.moves[kept] = m;
-    if (keep_values) list.values[kept] = list.values[i];
+    list.values[kept] = list.values[i];
     ++kept;
   }
   list.count = kept;
 }
-
-}  // namespace
 
 bool movegen_evasions(const board& b, move_list& list, const checker_set& set, bool legal, bool stop) {
   list.count = 0;
@@ -142,8 +137,7 @@ void movegen_legal_list(const board& b, move_list& list) {
     movegen_legal_evasions(b, list, set);
     return;
   }
-  movegen_pseudo_all(b, list);
-  keep_legal_moves<false>(b, list);  // fresh moves carry no values yet
+  movegen_legal_not_in_check(b, list);
 }
 
 bool movegen_is_legal(const board& b, move m) {
@@ -152,7 +146,6 @@ bool movegen_is_legal(const board& b, move m) {
   return move_list_contains(legal, m);
 }
 
-void movegen_keep_legal(const board& b, move_list& list) { keep_legal_moves<true>(b, list); }
 
 bool attack_is_checkmate(const board& b) {
   checker_set set;

@@ -46,23 +46,63 @@ class move_sink {
   move* out_;
 };
 
+// Filters of the generators, which the pseudo-legal generators leave open:
+// of squares (a king's steps), of directions (a pinned man moves only along
+// its pin line, toward the king or the pinner), of en-passant capturers.
+constexpr auto every_square = [](int) { return true; };
+struct every_direction {
+  static constexpr bool pinned = false;
+  bool operator()(int) const { return true; }
+};
+struct along_line {
+  static constexpr bool pinned = true;
+  int line;
+  bool operator()(int step) const { return step == line || step == -line; }
+};
+
+// What legal generation knows before it starts, in a position not in check:
+// the side to move's king and the men pinned against it. A pinned man may
+// move only along its pin line; every other man but the king moves freely.
+struct king_guard {
+  int king;
+  int pinned_count;
+  int pinned[line_blocker_capacity];
+
+  explicit king_guard(const board& b)
+      : king(b.piece_list[b.side_to_move][0]),
+        pinned_count(attack_line_blockers(b, king, b.side_to_move ^ 1, b.side_to_move, pinned)) {}
+
+  // The unit step from the king toward the man on `square` when it is
+  // pinned, else 0.
+  int pin_line(int square) const {
+    for (int i = 0; i < pinned_count; ++i) {
+      if (pinned[i] == square) return delta_line_step[delta_index(square - king)];
+    }
+    return 0;
+  }
+};
+
 // The moves of a knight or king on `from`: captures, quiet moves or both,
-// in step order.
-template <bool captures, bool quiets, const auto& steps>
-inline void leaper_moves(const int32_t* cells, move_sink& sink, int from, int enemy_bit) {
+// in step order; only those onto squares `keep` accepts.
+template <bool captures, bool quiets, const auto& steps, class Keep>
+inline void leaper_moves(const int32_t* cells, move_sink& sink, int from, int enemy_bit, Keep keep) {
   const int base = move_code_base(from);
   for_each_step<steps>([&](auto step) {
     const int x = cells[from + step];
-    if (x == piece_empty ? quiets : (captures && (x & enemy_bit))) sink.add(base + step_index64(step));
+    if ((x == piece_empty ? quiets : (captures && (x & enemy_bit))) && keep(from + step)) {
+      sink.add(base + step_index64(step));
+    }
   });
 }
 
 // The moves of a bishop, rook or queen on `from`, ray by ray in step order:
-// the empty squares nearest first, then the capture that ends the ray.
-template <bool captures, bool quiets, const auto& steps>
-inline void slider_moves(const int32_t* cells, move_sink& sink, int from, int enemy_bit) {
+// the empty squares nearest first, then the capture that ends the ray; only
+// along the directions `keep` accepts.
+template <bool captures, bool quiets, const auto& steps, class Keep>
+inline void slider_moves(const int32_t* cells, move_sink& sink, int from, int enemy_bit, Keep keep) {
   const int base = move_code_base(from);
   for_each_step<steps>([&](auto step) {
+    if (!keep(step)) return;
     int t = from + step;
     int m = base + step_index64(step);
     for (; cells[t] == piece_empty; t += step, m += step_index64(step)) {
@@ -72,59 +112,107 @@ inline void slider_moves(const int32_t* cells, move_sink& sink, int from, int en
   });
 }
 
-// The moves of the side to move's pieces (king included), in piece-list
-// and step order: captures, quiet moves or both, interleaved by direction.
+// The moves of one piece other than the king in the directions `keep`
+// accepts.
+template <bool captures, bool quiets, class Keep>
+inline void piece_moves_of(const int32_t* cells, move_sink& sink, int from, int enemy_bit, Keep keep) {
+  switch (cells[from] & ~colour_bits) {
+    case kind_queen:
+      slider_moves<captures, quiets, queen_steps>(cells, sink, from, enemy_bit, keep);
+      break;
+    case kind_rook:
+      slider_moves<captures, quiets, rook_steps>(cells, sink, from, enemy_bit, keep);
+      break;
+    case kind_bishop:
+      slider_moves<captures, quiets, bishop_steps>(cells, sink, from, enemy_bit, keep);
+      break;
+    default:
+      // A knight never moves along a line: a pinned one has no move.
+      if (!Keep::pinned) leaper_moves<captures, quiets, knight_steps>(cells, sink, from, enemy_bit, every_square);
+      break;
+  }
+}
+
+// The moves of the side to move's pieces, the king first, in piece-list and
+// step order: captures, quiet moves or both, interleaved by direction. With
+// a guard, only legal ones: king steps onto unattacked squares, pinned
+// pieces along their pin lines.
 template <bool captures, bool quiets>
-void piece_moves(const board& b, move_list& list) {
+void piece_moves(const board& b, move_list& list, const king_guard* guard = nullptr) {
   move_sink sink(list);
   const int c = b.side_to_move;
   const int enemy_bit = (c ^ 1) + 1;
   const int32_t* cells = b.cells;
-  for (const int32_t* p = b.piece_list[c]; *p; ++p) {
-    const int from = *p;
-    switch (cells[from] & ~colour_bits) {
-      case kind_king:
-        leaper_moves<captures, quiets, king_steps>(cells, sink, from, enemy_bit);
-        break;
-      case kind_queen:
-        slider_moves<captures, quiets, queen_steps>(cells, sink, from, enemy_bit);
-        break;
-      case kind_rook:
-        slider_moves<captures, quiets, rook_steps>(cells, sink, from, enemy_bit);
-        break;
-      case kind_bishop:
-        slider_moves<captures, quiets, bishop_steps>(cells, sink, from, enemy_bit);
-        break;
-      default:
-        leaper_moves<captures, quiets, knight_steps>(cells, sink, from, enemy_bit);
-        break;
+  const int32_t* p = b.piece_list[c];
+  if (guard) {
+    // Not in check, the king's own square hides no attack on its steps.
+    leaper_moves<captures, quiets, king_steps>(
+        cells, sink, *p, enemy_bit, [&b, c](int t) { return !attack_square_by_colour(b, c ^ 1, t); });
+  } else {
+    leaper_moves<captures, quiets, king_steps>(cells, sink, *p, enemy_bit, every_square);
+  }
+  for (++p; *p; ++p) {
+    const int line = guard && guard->pinned_count ? guard->pin_line(*p) : 0;
+    if (line == 0) {
+      piece_moves_of<captures, quiets>(cells, sink, *p, enemy_bit, every_direction{});
+    } else {
+      piece_moves_of<captures, quiets>(cells, sink, *p, enemy_bit, along_line{line});
     }
   }
 }
 
-// The pawn moves of the side to move in pawn-list order, pawn by pawn:
-// captures (lower file first), then the push and the double push from the
-// second rank, a blocked push ruling out both. Quiet moves leave out pushes
-// onto the last rank; tactical ones keep only those.
+// One pawn's moves: captures (lower file first), then the push and the
+// double push from the second rank, a blocked push ruling out both; only in
+// the directions `keep` accepts. Quiet moves leave out pushes onto the last
+// rank; tactical ones keep only those.
+template <bool captures, bool quiets, class Keep>
+inline void pawn_moves_of(const int32_t* cells, move_sink& sink, int colour, int from, Keep keep) {
+  const int step = pawn_step[colour];
+  const int enemy_bit = (colour ^ 1) + 1;
+  const int row = square_relative_row(from, colour);
+  const bool promotes = row == relative_row_seventh;
+  const int ahead = from + step;
+  if (captures) {
+    if ((cells[ahead - 1] & enemy_bit) && keep(step - 1)) {
+      sink.add_pawn_move(move_between(from, ahead - 1), promotes);
+    }
+    if ((cells[ahead + 1] & enemy_bit) && keep(step + 1)) {
+      sink.add_pawn_move(move_between(from, ahead + 1), promotes);
+    }
+  }
+  if (!(quiets ? (captures || !promotes) : promotes) || cells[ahead] != piece_empty || !keep(step)) return;
+  sink.add_pawn_move(move_between(from, ahead), promotes);
+  if (row == relative_row_second && cells[ahead + step] == piece_empty) sink.add(move_between(from, ahead + step));
+}
+
+// The pawn moves of the side to move in pawn-list order, pawn by pawn; with
+// a guard, pinned pawns only along their pin lines.
 template <bool captures, bool quiets>
-void pawn_moves(const board& b, move_list& list) {
+void pawn_moves(const board& b, move_list& list, const king_guard* guard = nullptr) {
   move_sink sink(list);
   const int c = b.side_to_move;
-  const int step = pawn_step[c];
-  const int enemy_bit = (c ^ 1) + 1;
-  const int32_t* cells = b.cells;
   for (const int32_t* p = b.pawn_list[c]; *p; ++p) {
-    const int from = *p;
-    const int row = square_relative_row(from, c);
-    const bool promotes = row == relative_row_seventh;
-    const int ahead = from + step;
-    if (captures) {
-      if (cells[ahead - 1] & enemy_bit) sink.add_pawn_move(move_between(from, ahead - 1), promotes);
-      if (cells[ahead + 1] & enemy_bit) sink.add_pawn_move(move_between(from, ahead + 1), promotes);
+    const int line = guard && guard->pinned_count ? guard->pin_line(*p) : 0;
+    if (line == 0) {
+      pawn_moves_of<captures, quiets>(b.cells, sink, c, *p, every_direction{});
+    } else {
+      pawn_moves_of<captures, quiets>(b.cells, sink, c, *p, along_line{line});
     }
-    if (!(quiets ? (captures || !promotes) : promotes) || cells[ahead] != piece_empty) continue;
-    sink.add_pawn_move(move_between(from, ahead), promotes);
-    if (row == relative_row_second && cells[ahead + step] == piece_empty) sink.add(move_between(from, ahead + step));
+  }
+}
+
+// The en-passant captures, the pawn on the higher file first; only those
+// from squares `keep` accepts.
+template <class Keep>
+void en_passant_moves(const board& b, move_list& list, Keep keep) {
+  const int ep = b.ep_square;
+  if (ep == 0) return;
+  const int c = b.side_to_move;
+  const int origin = ep - pawn_step[c];
+  for (const int from : {origin + 1, origin - 1}) {
+    if (b.cells[from] == pawn_code[c] && keep(from)) {
+      move_list_add(list, move_between(from, ep, move_flag_en_passant));
+    }
   }
 }
 
@@ -151,17 +239,7 @@ void movegen_pieces_and_pawns(const board& b, move_list& list) {
   pawn_moves<true, true>(b, list);
 }
 
-void movegen_en_passant(const board& b, move_list& list) {
-  const int ep = b.ep_square;
-  if (ep == 0) return;
-  const int c = b.side_to_move;
-  const int origin = ep - pawn_step[c];
-  for (const int from : {origin + 1, origin - 1}) {
-    if (b.cells[from] == pawn_code[c]) {
-      move_list_add(list, move_between(from, ep, move_flag_en_passant));
-    }
-  }
-}
+void movegen_en_passant(const board& b, move_list& list) { en_passant_moves(b, list, every_square); }
 
 move movegen_castle_move(const board& b, int wing) {
   const int c = b.side_to_move;
@@ -197,6 +275,22 @@ void movegen_pseudo_all(const board& b, move_list& list) {
   movegen_pieces_and_pawns(b, list);
   movegen_en_passant(b, list);
   movegen_castles(b, list);
+}
+
+void movegen_legal_not_in_check(const board& b, move_list& list) {
+  list.count = 0;
+  const king_guard guard(b);
+  piece_moves<true, true>(b, list, &guard);
+  pawn_moves<true, true>(b, list, &guard);
+  // Two pawns leave one rank, and the captured one may have shielded the
+  // king on a diagonal: the capture is judged on the board as it leaves it.
+  en_passant_moves(b, list, [&b](int from) { return move_en_passant_leaves_king_safe(b, from); });
+  for (int wing = 0; wing < 2; ++wing) {
+    const move m = movegen_castle_move(b, wing);
+    if (m != move_none && move_castle_leaves_king_safe(b, guard.king, index64_to_square[move_to64(m)])) {
+      move_list_add(list, m);
+    }
+  }
 }
 
 void movegen_tactical(const board& b, move_list& list) {
