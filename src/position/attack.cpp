@@ -1,7 +1,5 @@
 #include "position/attack.h"
 
-#include <cstddef>
-
 #include "position/make_move.h"
 #include "position/tables.h"
 
@@ -19,45 +17,29 @@ void checkers_visit(const board& b, Visit visit) {
   const int pawn_origin = king - pawn_step[e];
   if (cells[pawn_origin + 1] == pawn_code[e] && !visit(pawn_origin + 1, 0)) return;
   if (cells[pawn_origin - 1] == pawn_code[e] && !visit(pawn_origin - 1, 0)) return;
-  // Pieces attack alike both ways along a difference, so it is read from
-  // the king's side; held as a pointer-sized sum, the index costs one
-  // addition per man.
-  const std::ptrdiff_t origin = std::ptrdiff_t{delta_offset} - king;
-  for (const int32_t* p = b.piece_list[e] + 1; *p; ++p) {
-    const int from = *p;
-    const int code = cells[from];
-    const std::ptrdiff_t d = origin + from;
-    if ((delta_attack_mask[d] & code) == 0) continue;
-    if (code & kind_queen) {
-      const int toward_checker = delta_line_step[d];
-      if (attack_first_occupied(b, king, toward_checker) == from && !visit(from, toward_checker)) return;
-    } else if (!visit(from, 0)) {
-      return;
-    }
-  }
+  attack_visit_attackers(b, b.piece_list[e] + 1, king, [&](int from) {
+    const int toward_checker = cells[from] & kind_queen ? delta_line_step[delta_index(from - king)] : 0;
+    return visit(from, toward_checker);
+  });
 }
 
-// Whether `colour` attacks `square`; with `changed`, on the board as a move
-// leaves it that empties `gone_a` and `gone_b` and occupies `filled`, all
-// without touching the board. A pawn of `colour` on an emptied square has
-// been captured; its pieces all stay.
-template <bool changed>
-bool attacked(const board& b, int colour, int square, int gone_a = 0, int gone_b = 0, int filled = 0) {
+// Whether `colour` attacks `square` on the board as a move leaves it that
+// empties `gone_a` and `gone_b` and occupies `filled`, without touching the
+// board. A pawn of `colour` on an emptied square has been captured; its
+// pieces all stay.
+bool attacked_after_change(const board& b, int colour, int square, int gone_a, int gone_b, int filled) {
   const int32_t* cells = b.cells;
-  const auto gone = [=](int s) { return changed && (s == gone_a || s == gone_b); };
+  const auto gone = [=](int s) { return s == gone_a || s == gone_b; };
   const int pawn_origin = square - pawn_step[colour];
   if (cells[pawn_origin + 1] == pawn_code[colour] && !gone(pawn_origin + 1)) return true;
   if (cells[pawn_origin - 1] == pawn_code[colour] && !gone(pawn_origin - 1)) return true;
-  // Differences are read from the square's side, as in checkers_visit; the
-  // walk goes the other way, from the man toward the square.
-  const std::ptrdiff_t origin = std::ptrdiff_t{delta_offset} - square;
   for (const int32_t* p = b.piece_list[colour]; *p; ++p) {
-    const std::ptrdiff_t from = *p;
-    const std::ptrdiff_t d = origin + from;
+    const int from = *p;
+    const int d = delta_index(square - from);
     if ((delta_attack_mask[d] & cells[from]) == 0) continue;
-    const int step = -delta_step[d];
-    int s = static_cast<int>(from) + step;
-    while (s != square && !(changed && s == filled) && (gone(s) || cells[s] == piece_empty)) s += step;
+    const int step = delta_step[d];
+    int s = from + step;
+    while (s != square && s != filled && (gone(s) || cells[s] == piece_empty)) s += step;
     if (s == square) return true;
   }
   return false;
@@ -66,7 +48,9 @@ bool attacked(const board& b, int colour, int square, int gone_a = 0, int gone_b
 }  // namespace
 
 bool attack_square_by_colour(const board& b, int colour, int square) {
-  return attacked<false>(b, colour, square);
+  const int pawn_origin = square - pawn_step[colour];
+  if (b.cells[pawn_origin + 1] == pawn_code[colour] || b.cells[pawn_origin - 1] == pawn_code[colour]) return true;
+  return !attack_visit_attackers(b, b.piece_list[colour], square, [](int) { return false; });
 }
 
 bool attack_path_clear(const board& b, int origin, int target) {
@@ -139,7 +123,7 @@ bool move_leaves_king_safe(board& b, move m) {
 bool move_en_passant_leaves_king_safe(const board& b, int from) {
   const int c = b.side_to_move;
   const int captured = b.ep_square - pawn_step[c];
-  return !attacked<true>(b, c ^ 1, b.piece_list[c][0], from, captured, b.ep_square);
+  return !attacked_after_change(b, c ^ 1, b.piece_list[c][0], from, captured, b.ep_square);
 }
 
 bool move_castle_leaves_king_safe(const board& b, int king, int rook) {

@@ -6,6 +6,7 @@
 // back, leaving the board exactly as it was.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "position/board.h"
@@ -41,6 +42,28 @@ inline int attack_pin_line(const board& b, int king, int square, int slider_colo
   if (step == 0 || attack_first_occupied(b, square, -step) != king) return 0;
   const int behind = b.cells[attack_first_occupied(b, square, step)];
   return (behind & (slider_colour + 1)) && (step_slider_bits(step) & behind) ? step : 0;
+}
+
+// Calls visit(square) for each man of a piece list, from `men` (its king or
+// a later entry) to its end, that attacks `target` on the board as it
+// stands, in list order; stops and returns false when visit returns false.
+template <class Visit>
+inline bool attack_visit_attackers(const board& b, const int32_t* men, int target, Visit visit) {
+  const int32_t* cells = b.cells;
+  // Every piece attacks alike both ways along a square difference, so the
+  // difference is read from the target's side: held as a pointer-sized sum,
+  // the table index costs one addition per man.
+  const std::ptrdiff_t origin = std::ptrdiff_t{delta_offset} - target;
+  for (; *men; ++men) {
+    const std::ptrdiff_t from = *men;
+    const std::ptrdiff_t d = origin + from;
+    if ((delta_attack_mask[d] & cells[from]) == 0) continue;
+    const int step = -delta_step[d];  // from the man toward the target
+    int s = static_cast<int>(from) + step;
+    while (s != target && cells[s] == piece_empty) s += step;
+    if (s == target && !visit(static_cast<int>(from))) return false;
+  }
+  return true;
 }
 
 // At most one man per line through a king stands alone between it and a

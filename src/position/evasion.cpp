@@ -70,16 +70,13 @@ bool movegen_evasions(const board& b, move_list& list, const checker_set& set, b
 
 bool movegen_piece_to(const board& b, move_list& list, int target, bool legal, bool stop) {
   const int c = b.side_to_move;
-  for (const int32_t* p = b.piece_list[c] + 1; *p; ++p) {
-    const int from = *p;
-    if ((delta_attack_mask[delta_index(target - from)] & b.cells[from]) == 0) continue;
-    if (!attack_path_clear(b, from, target)) continue;
+  return !attack_visit_attackers(b, b.piece_list[c] + 1, target, [&](int from) {
     // A man pinned against its king can neither capture a checker nor block.
-    if (legal && attack_piece_pinned(b, c, from)) continue;
-    if (stop) return true;
+    if (legal && attack_piece_pinned(b, c, from)) return true;
+    if (stop) return false;
     move_list_add(list, move_between(from, target));
-  }
-  return false;
+    return true;
+  });
 }
 
 bool movegen_pawn_captures_to(const board& b, move_list& list, int target, bool legal, bool stop) {

@@ -89,9 +89,9 @@ inline void leaper_moves(const int32_t* cells, move_sink& sink, int from, int en
   const int base = move_code_base(from);
   for_each_step<steps>([&](auto step) {
     const int x = cells[from + step];
-    if ((x == piece_empty ? quiets : (captures && (x & enemy_bit))) && keep(from + step)) {
-      sink.add(base + step_index64(step));
-    }
+    // Neither an empty nor an off-board cell holds a colour bit.
+    const bool open = quiets ? x == piece_empty || (captures && (x & enemy_bit)) : (x & enemy_bit) != 0;
+    if (open && keep(from + step)) sink.add(base + step_index64(step));
   });
 }
 

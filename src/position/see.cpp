@@ -41,11 +41,10 @@ void see_list_remove(see_attacker_list& list, int index) {
 }
 
 void see_collect_attackers(const board& b, see_attacker_list& list, int target, int colour) {
-  for (const int32_t* p = b.piece_list[colour]; *p; ++p) {
-    if ((delta_attack_mask[delta_index(target - *p)] & b.cells[*p]) && attack_path_clear(b, *p, target)) {
-      see_list_insert(list, *p, b);
-    }
-  }
+  attack_visit_attackers(b, b.piece_list[colour], target, [&](int from) {
+    see_list_insert(list, from, b);
+    return true;
+  });
   const int pawn_origin = target - pawn_step[colour];
   if (b.cells[pawn_origin + 1] == pawn_code[colour]) see_list_insert(list, pawn_origin + 1, b);
   if (b.cells[pawn_origin - 1] == pawn_code[colour]) see_list_insert(list, pawn_origin - 1, b);
