@@ -35,7 +35,12 @@ inline void pawn_rank_toggle(board& b, int colour, int square) {
 
 }  // namespace
 
-void board_remove_piece(board& b, int square, int piece, bool update) {
+namespace {
+
+// The three one-man changes, with `update` fixed where they are used, so
+// that making and taking back a move carry no tests of it.
+template <bool update>
+inline void remove_man(board& b, int square, int piece) {
   const int index12 = piece_index12[piece];
   const int position = b.list_index[square];
   const int colour = piece_colour(piece);
@@ -66,7 +71,8 @@ void board_remove_piece(board& b, int square, int piece, bool update) {
   }
 }
 
-void board_place_piece(board& b, int piece, int position, int square, bool update) {
+template <bool update>
+inline void place_man(board& b, int piece, int position, int square) {
   const int index12 = piece_index12[piece];
   const int colour = piece_colour(piece);
   b.cells[square] = piece;
@@ -97,7 +103,8 @@ void board_place_piece(board& b, int piece, int position, int square, bool updat
   }
 }
 
-void board_relocate_piece(board& b, int from, int piece, int to, bool update) {
+template <bool update>
+inline void relocate_man(board& b, int from, int piece, int to) {
   const int position = b.list_index[from];
   const int colour = piece_colour(piece);
   b.cells[from] = piece_empty;
@@ -121,6 +128,20 @@ void board_relocate_piece(board& b, int from, int piece, int to, bool update) {
     b.key ^= key;
     if (pawn) b.pawn_key ^= key;
   }
+}
+
+}  // namespace
+
+void board_remove_piece(board& b, int square, int piece, bool update) {
+  update ? remove_man<true>(b, square, piece) : remove_man<false>(b, square, piece);
+}
+
+void board_place_piece(board& b, int piece, int position, int square, bool update) {
+  update ? place_man<true>(b, piece, position, square) : place_man<false>(b, piece, position, square);
+}
+
+void board_relocate_piece(board& b, int from, int piece, int to, bool update) {
+  update ? relocate_man<true>(b, from, piece, to) : relocate_man<false>(b, from, piece, to);
 }
 
 void move_play(board& b, take_back_record& record, move m) {
@@ -175,9 +196,9 @@ void move_play(board& b, take_back_record& record, move m) {
     const castle_targets target = castle_targets_of(mover, from, to);
     const int rook = kind_rook | (mover + 1);
     const int rook_position = b.list_index[to];
-    board_remove_piece(b, to, rook, true);
-    board_relocate_piece(b, from, piece, target.king, true);
-    board_place_piece(b, rook, rook_position, target.rook, true);
+    remove_man<true>(b, to, rook);
+    relocate_man<true>(b, from, piece, target.king);
+    place_man<true>(b, rook, rook_position, target.rook);
     return;
   }
 
@@ -188,25 +209,25 @@ void move_play(board& b, take_back_record& record, move m) {
     record.captured_piece = captured;
     record.capture_square = capture_square;
     record.captured = 1;
-    board_remove_piece(b, capture_square, captured, true);
+    remove_man<true>(b, capture_square, captured);
     b.halfmove_clock = 0;
     b.last_capture_square = to;
   }
 
   if (kind == move_kind_promotion) {
     record.promoted_pawn_index = b.list_index[from];
-    board_remove_piece(b, from, piece, true);
+    remove_man<true>(b, from, piece);
     // The new piece goes after every piece whose code is not smaller.
     const int promoted = move_promotion_piece(m);
     const int32_t* list = b.piece_list[mover];
     int n = b.piece_count[mover];
     while (n > 0 && b.cells[list[n - 1]] < promoted) --n;
-    board_place_piece(b, promoted, n, to, true);
+    place_man<true>(b, promoted, n, to);
     b.last_capture_square = to;
     return;
   }
 
-  board_relocate_piece(b, from, piece, to, true);
+  relocate_man<true>(b, from, piece, to);
 }
 
 void move_take_back(board& b, const take_back_record& record, move m) {
@@ -220,19 +241,18 @@ void move_take_back(board& b, const take_back_record& record, move m) {
     const int rook = kind_rook | (mover + 1);
     const int king = kind_king | (mover + 1);
     const int rook_position = b.list_index[target.rook];
-    board_remove_piece(b, target.rook, rook, false);
-    board_relocate_piece(b, target.king, king, from, false);
-    board_place_piece(b, rook, rook_position, to, false);
+    remove_man<false>(b, target.rook, rook);
+    relocate_man<false>(b, target.king, king, from);
+    place_man<false>(b, rook, rook_position, to);
   } else {
     if (kind == move_kind_promotion) {
-      board_remove_piece(b, to, b.cells[to], false);
-      board_place_piece(b, pawn_code[mover], record.promoted_pawn_index, from, false);
+      remove_man<false>(b, to, b.cells[to]);
+      place_man<false>(b, pawn_code[mover], record.promoted_pawn_index, from);
     } else {
-      board_relocate_piece(b, to, b.cells[to], from, false);
+      relocate_man<false>(b, to, b.cells[to], from);
     }
     if (record.captured) {
-      board_place_piece(b, record.captured_piece, record.captured_index, record.capture_square,
-                        false);
+      place_man<false>(b, record.captured_piece, record.captured_index, record.capture_square);
     }
   }
 
