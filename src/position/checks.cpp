@@ -1,7 +1,6 @@
 #include "position/checks.h"
 
 #include "position/attack.h"
-#include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/tables.h"
 
@@ -110,15 +109,9 @@ void movegen_quiet_checks(const board& b, move_list& list) {
 }
 
 void movegen_castle_checks(board& b, move_list& list) {
-  const int c = b.side_to_move;
-  const int enemy_king = b.piece_list[c ^ 1][0];
   for (int wing = 0; wing < 2; ++wing) {
+    // move_gives_check judges a castling move after making it.
     const move m = movegen_castle_move(b, wing);
-    if (m == move_none) continue;
-    take_back_record record;
-    move_play(b, record, m);
-    const bool check = attack_square_by_colour(b, c, enemy_king);
-    move_take_back(b, record, m);
-    if (check) move_list_add(list, m);
+    if (m != move_none && move_gives_check(b, m)) move_list_add(list, m);
   }
 }
