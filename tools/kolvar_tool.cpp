@@ -11,6 +11,9 @@ int tool_eval(int argc, char** argv);
 // tools/bench.cpp: fixed-depth searches over a fixed position set.
 int tool_bench(int argc, char** argv);
 
+// tools/movegen_command.cpp: the speed of the move generators and tests.
+int tool_movegen(int argc, char** argv);
+
 namespace {
 
 int usage() {
@@ -19,7 +22,8 @@ int usage() {
                "commands:\n"
                "  perft [--divide] DEPTH [FEN]   count the legal move paths of DEPTH plies\n"
                "  eval FEN | --speed [ROUNDS]    static evaluation; evaluations per second\n"
-               "  bench [DEPTH]                  fixed-depth searches: nodes, best moves, speed\n");
+               "  bench [DEPTH]                  fixed-depth searches: nodes, best moves, speed\n"
+               "  movegen --speed [REPEAT]       calls per second of the generators and tests\n");
   return 2;
 }
 
@@ -31,5 +35,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "perft") == 0) return tool_perft(argc - 2, argv + 2);
   if (std::strcmp(command, "eval") == 0) return tool_eval(argc - 2, argv + 2);
   if (std::strcmp(command, "bench") == 0) return tool_bench(argc - 2, argv + 2);
+  if (std::strcmp(command, "movegen") == 0) return tool_movegen(argc - 2, argv + 2);
   return usage();
 }
