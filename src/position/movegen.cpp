@@ -104,6 +104,13 @@ inline void slider_moves(const int32_t* cells, move_sink& sink, int from, int en
   for_each_step<steps>([&](auto step) {
     if (!keep(step)) return;
     int t = from + step;
+    if (!quiets) {
+      // Captures alone: walk to the end of the ray, then code the one move.
+      const int32_t* q = cells + t;
+      while (*q == piece_empty) q += step;
+      if (*q & enemy_bit) sink.add((base & ~63) | square_to_index64[q - cells]);
+      return;
+    }
     int m = base + step_index64(step);
     for (; cells[t] == piece_empty; t += step, m += step_index64(step)) {
       if (quiets) sink.add(m);
