@@ -1,5 +1,7 @@
 #include "position/checks.h"
 
+#include <cstdint>
+
 #include "position/attack.h"
 #include "position/movegen.h"
 #include "position/tables.h"
@@ -51,23 +53,92 @@ void discovered_checks(const board& b, move_list& list, int blocker, int enemy_k
   }
 }
 
+// The position of a step in the queen's step list.
+constexpr int queen_step_index(int step) {
+  int i = 0;
+  while (queen_steps[i] != step) ++i;
+  return i;
+}
+
+// Where a slider's quiet move can check directly. For a slider on p and the
+// enemy king at king - p = delta: per kind of line (0 diagonal, 1 rank or
+// file), per direction of the queen's step list and per delta, the
+// distances k = 1..7 along that direction (bit k - 1) whose square lies on
+// such a line through the king. Squares on the direction's own line through
+// the king are left out: moving toward the king the slider would already
+// give check, moving away it stands between. Every other square of a ray
+// cannot give check, so its walk needs no test, and a ray without such a
+// square needs no walk.
+struct check_reach_table {
+  uint8_t reach[2][8][delta_table_size];
+};
+
+constexpr check_reach_table check_reach_build() {
+  check_reach_table table{};
+  for (int line = 0; line < 2; ++line) {
+    for (int dir = 0; dir < 8; ++dir) {
+      const int step = queen_steps[dir];
+      for (int delta = -delta_offset; delta <= delta_offset; ++delta) {
+        for (int k = 1; k <= 7; ++k) {
+          // The difference king - t for t = p + k * step, as rows and files.
+          const int x = delta - k * step;
+          const int rows = (x + 8 + 256) / 16 - 16;
+          const int files = x - 16 * rows;
+          if (x == 0 || rows < -7 || rows > 7 || files < -7 || files > 7) continue;
+          const int row_size = rows < 0 ? -rows : rows;
+          const int file_size = files < 0 ? -files : files;
+          const bool on_line = line == 0 ? row_size == file_size : (rows == 0) != (files == 0);
+          if (!on_line) continue;
+          const int distance = row_size > file_size ? row_size : file_size;
+          const int unit = x / distance;
+          if (unit == step || unit == -step) continue;
+          table.reach[line][dir][delta + delta_offset] |= static_cast<uint8_t>(1 << (k - 1));
+        }
+      }
+    }
+  }
+  return table;
+}
+
+constexpr check_reach_table check_reach = check_reach_build();
+
+// Quiet moves of a bishop, rook or queen that is no blocker onto squares
+// from which it attacks the enemy king along an empty path, rays in step
+// order, nearest square first; `lines` has bit 0 for diagonals and bit 1
+// for ranks and files.
+template <const auto& steps>
+void slider_direct_checks(const board& b, move_list& list, int from, int enemy_king, int lines) {
+  const int delta = delta_index(enemy_king - from);
+  for_each_step<steps>([&](auto step) {
+    constexpr int dir = queen_step_index(step);
+    int reach = ((lines & 1) ? check_reach.reach[0][dir][delta] : 0) |
+                ((lines & 2) ? check_reach.reach[1][dir][delta] : 0);
+    for (int t = from + step; reach != 0 && b.cells[t] == piece_empty; t += step, reach >>= 1) {
+      if ((reach & 1) && attack_first_occupied(b, t, delta_step[delta_index(enemy_king - t)]) == enemy_king) {
+        move_list_add(list, move_between(from, t));
+      }
+    }
+  });
+}
+
 // Quiet moves of a piece that is no blocker onto squares from which it
 // attacks the enemy king along an empty path.
 void direct_checks(const board& b, move_list& list, int from, int enemy_king) {
   const int code = b.cells[from];
-  const int* steps = piece_steps[code];
-  if (code & kind_queen) {
-    for (; *steps; ++steps) {
-      for (int t = from + *steps; b.cells[t] == piece_empty; t += *steps) {
-        const int d = delta_index(enemy_king - t);
-        if ((delta_attack_mask[d] & code) && attack_first_occupied(b, t, delta_step[d]) == enemy_king) {
-          move_list_add(list, move_between(from, t));
-        }
-      }
-    }
-    return;
+  switch (code & ~colour_bits) {
+    case kind_queen:
+      slider_direct_checks<queen_steps>(b, list, from, enemy_king, 3);
+      return;
+    case kind_rook:
+      slider_direct_checks<rook_steps>(b, list, from, enemy_king, 2);
+      return;
+    case kind_bishop:
+      slider_direct_checks<bishop_steps>(b, list, from, enemy_king, 1);
+      return;
+    default:
+      break;
   }
-  for (; *steps; ++steps) {
+  for (const int* steps = knight_steps; *steps; ++steps) {
     const int t = from + *steps;
     if (b.cells[t] == piece_empty && (delta_attack_mask[delta_index(enemy_king - t)] & code)) {
       move_list_add(list, move_between(from, t));
