@@ -63,14 +63,34 @@ struct along_line {
 // What legal generation knows before it starts, in a position not in check:
 // the side to move's king and the men pinned against it. A pinned man may
 // move only along its pin line; every other man but the king moves freely.
+// It also remembers which squares it found attacked: the king's steps and
+// the castling paths share squares.
 struct king_guard {
+  const board& position;
   int king;
   int pinned_count;
   int pinned[line_blocker_capacity];
+  int tested_count = 0;
+  int tested[16];
+  bool tested_attacked[16];
 
   explicit king_guard(const board& b)
-      : king(b.piece_list[b.side_to_move][0]),
+      : position(b),
+        king(b.piece_list[b.side_to_move][0]),
         pinned_count(attack_line_blockers(b, king, b.side_to_move ^ 1, b.side_to_move, pinned)) {}
+
+  // Whether the enemy attacks `square`, tested once per square.
+  bool attacked(int square) {
+    for (int i = 0; i < tested_count; ++i) {
+      if (tested[i] == square) return tested_attacked[i];
+    }
+    const bool attacked = attack_square_by_colour(position, position.side_to_move ^ 1, square);
+    if (tested_count < 16) {
+      tested[tested_count] = square;
+      tested_attacked[tested_count++] = attacked;
+    }
+    return attacked;
+  }
 
   // The unit step from the king toward the man on `square` when it is
   // pinned, else 0.
@@ -145,7 +165,7 @@ inline void piece_moves_of(const int32_t* cells, move_sink& sink, int from, int 
 // a guard, only legal ones: king steps onto unattacked squares, pinned
 // pieces along their pin lines.
 template <bool captures, bool quiets>
-void piece_moves(const board& b, move_list& list, const king_guard* guard = nullptr) {
+void piece_moves(const board& b, move_list& list, king_guard* guard = nullptr) {
   move_sink sink(list);
   const int c = b.side_to_move;
   const int enemy_bit = (c ^ 1) + 1;
@@ -153,8 +173,8 @@ void piece_moves(const board& b, move_list& list, const king_guard* guard = null
   const int32_t* p = b.piece_list[c];
   if (guard) {
     // Not in check, the king's own square hides no attack on its steps.
-    leaper_moves<captures, quiets, king_steps>(
-        cells, sink, *p, enemy_bit, [&b, c](int t) { return !attack_square_by_colour(b, c ^ 1, t); });
+    leaper_moves<captures, quiets, king_steps>(cells, sink, *p, enemy_bit,
+                                              [guard](int t) { return !guard->attacked(t); });
   } else {
     leaper_moves<captures, quiets, king_steps>(cells, sink, *p, enemy_bit, every_square);
   }
@@ -235,20 +255,10 @@ bool rank_path_holds(int from, int to, Test holds) {
   }
 }
 
-}  // namespace
-
-void movegen_add_pawn_move(move_list& list, int from, int to) {
-  move_sink(list).add_pawn_move(move_between(from, to), square_on_last_rank[to]);
-}
-
-void movegen_pieces_and_pawns(const board& b, move_list& list) {
-  piece_moves<true, true>(b, list);
-  pawn_moves<true, true>(b, list);
-}
-
-void movegen_en_passant(const board& b, move_list& list) { en_passant_moves(b, list, every_square); }
-
-move movegen_castle_move(const board& b, int wing) {
+// The castling move of one wing when its right is held and its paths hold;
+// `attacked` tests a square of the king's path.
+template <class Attacked>
+move castle_move(const board& b, int wing, Attacked attacked) {
   const int c = b.side_to_move;
   const int slot = 2 * c + wing;
   if ((b.castle_rights & (1 << slot)) == 0) return move_none;
@@ -265,9 +275,25 @@ move movegen_castle_move(const board& b, int wing) {
   };
   if (!rank_path_holds(king, target.king, empty_but(rook))) return move_none;
   if (!rank_path_holds(rook, target.rook, empty_but(king))) return move_none;
-  const auto unattacked = [&b, c](int s) { return !attack_square_by_colour(b, c ^ 1, s); };
-  if (!rank_path_holds(king, target.king, unattacked)) return move_none;
+  if (!rank_path_holds(king, target.king, [&attacked](int s) { return !attacked(s); })) return move_none;
   return move_between(king, rook, move_flag_castle);
+}
+
+}  // namespace
+
+void movegen_add_pawn_move(move_list& list, int from, int to) {
+  move_sink(list).add_pawn_move(move_between(from, to), square_on_last_rank[to]);
+}
+
+void movegen_pieces_and_pawns(const board& b, move_list& list) {
+  piece_moves<true, true>(b, list);
+  pawn_moves<true, true>(b, list);
+}
+
+void movegen_en_passant(const board& b, move_list& list) { en_passant_moves(b, list, every_square); }
+
+move movegen_castle_move(const board& b, int wing) {
+  return castle_move(b, wing, [&b](int s) { return attack_square_by_colour(b, b.side_to_move ^ 1, s); });
 }
 
 void movegen_castles(const board& b, move_list& list) {
@@ -286,14 +312,14 @@ void movegen_pseudo_all(const board& b, move_list& list) {
 
 void movegen_legal_not_in_check(const board& b, move_list& list) {
   list.count = 0;
-  const king_guard guard(b);
+  king_guard guard(b);
   piece_moves<true, true>(b, list, &guard);
   pawn_moves<true, true>(b, list, &guard);
   // Two pawns leave one rank, and the captured one may have shielded the
   // king on a diagonal: the capture is judged on the board as it leaves it.
   en_passant_moves(b, list, [&b](int from) { return move_en_passant_leaves_king_safe(b, from); });
   for (int wing = 0; wing < 2; ++wing) {
-    const move m = movegen_castle_move(b, wing);
+    const move m = castle_move(b, wing, [&guard](int s) { return guard.attacked(s); });
     if (m != move_none && move_castle_leaves_king_safe(b, guard.king, index64_to_square[move_to64(m)])) {
       move_list_add(list, m);
     }
