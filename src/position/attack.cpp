@@ -130,18 +130,16 @@ bool move_castle_leaves_king_safe(const board& b, int king, int rook) {
   // Before the move the target was unattacked: tested on the king's path,
   // or the king's own square, not in check. Castling empties only the two
   // start squares and fills only the two targets, all on the back rank, so
-  // only the back rank can open a new line to the target: walk it both ways
-  // on the board as the move leaves it.
+  // only the back rank can open a new line to the target; the rook lands
+  // beside the king and closes one side of it. Walk the other side on the
+  // board as the move leaves it.
   const int c = b.side_to_move;
   const castle_targets target = castle_targets_of(c, king, rook);
-  const int enemy_bit = (c ^ 1) + 1;
-  for (const int step : {-1, 1}) {
-    int s = target.king + step;
-    while (s != target.rook && (s == king || s == rook || b.cells[s] == piece_empty)) s += step;
-    const int x = s == target.rook ? piece_empty : b.cells[s];
-    if ((x & kind_rook) && (x & enemy_bit)) return false;
-  }
-  return true;
+  const int step = target.king - target.rook;
+  int s = target.king + step;
+  while (s == king || s == rook || b.cells[s] == piece_empty) s += step;
+  const int x = b.cells[s];
+  return !((x & kind_rook) && (x & ((c ^ 1) + 1)));
 }
 
 bool move_pseudo_is_legal(const board& b, move m) {
