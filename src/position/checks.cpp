@@ -60,6 +60,29 @@ constexpr int queen_step_index(int step) {
   return i;
 }
 
+// The line through two squares whose difference (target - origin) is x, for
+// tables built at compile time: the slider bit of the pieces that move
+// along it (kind_bishop for a diagonal, kind_rook for a rank or a file) and
+// its unit step from origin toward target; both 0 when the squares share no
+// line or x is no difference of two squares.
+struct square_line {
+  int slider;
+  int unit;
+};
+constexpr square_line difference_line(int x) {
+  const int rows = (x + 8 + 256) / 16 - 16;  // rounded to the nearest row
+  const int files = x - 16 * rows;
+  if (x == 0 || rows < -7 || rows > 7 || files < -7 || files > 7) return {0, 0};
+  const int row_size = rows < 0 ? -rows : rows;
+  const int file_size = files < 0 ? -files : files;
+  if (row_size == file_size) return {kind_bishop, x / row_size};
+  if (rows == 0 || files == 0) return {kind_rook, x / (row_size + file_size)};
+  return {0, 0};
+}
+static_assert(difference_line(-51).slider == kind_bishop && difference_line(-51).unit == -17 &&
+              difference_line(48).unit == 16 && difference_line(-3).unit == -1 &&
+              difference_line(33).slider == 0 && difference_line(8).slider == 0);
+
 // Where a slider's quiet move can check directly. For a slider on p and the
 // enemy king at king - p = delta: per kind of line (0 diagonal, 1 rank or
 // file), per direction of the queen's step list and per delta, the
@@ -80,18 +103,10 @@ constexpr check_reach_table check_reach_build() {
       const int step = queen_steps[dir];
       for (int delta = -delta_offset; delta <= delta_offset; ++delta) {
         for (int k = 1; k <= 7; ++k) {
-          // The difference king - t for t = p + k * step, as rows and files.
-          const int x = delta - k * step;
-          const int rows = (x + 8 + 256) / 16 - 16;
-          const int files = x - 16 * rows;
-          if (x == 0 || rows < -7 || rows > 7 || files < -7 || files > 7) continue;
-          const int row_size = rows < 0 ? -rows : rows;
-          const int file_size = files < 0 ? -files : files;
-          const bool on_line = line == 0 ? row_size == file_size : (rows == 0) != (files == 0);
-          if (!on_line) continue;
-          const int distance = row_size > file_size ? row_size : file_size;
-          const int unit = x / distance;
-          if (unit == step || unit == -step) continue;
+          // The line from t = p + k * step to the king.
+          const square_line to_king = difference_line(delta - k * step);
+          if (to_king.slider != (line == 0 ? kind_bishop : kind_rook)) continue;
+          if (to_king.unit == step || to_king.unit == -step) continue;
           table.reach[line][dir][delta + delta_offset] |= static_cast<uint8_t>(1 << (k - 1));
         }
       }
