@@ -1,9 +1,35 @@
 #include "position/attack.h"
 
+#include <cstddef>
+
 #include "position/make_move.h"
 #include "position/tables.h"
 
 namespace {
+
+// Visits the men of `colour` after its king that attack `king` on an empty
+// board, in piece-list order: visit(man, toward, first) with the unit step
+// from the king toward a bishop, rook or queen (0 for a knight) and the
+// first occupied square from the king toward it, the man itself when
+// nothing stands between (always for a knight); stops when visit returns
+// false.
+template <class Visit>
+void king_lines_visit(const board& b, int colour, int king, Visit visit) {
+  const int32_t* cells = b.cells;
+  // Pieces attack alike both ways along a difference, so it is read from
+  // the king's side; held as a pointer-sized sum, the index costs one
+  // addition per man.
+  const std::ptrdiff_t origin = std::ptrdiff_t{delta_offset} - king;
+  for (const int32_t* p = b.piece_list[colour] + 1; *p; ++p) {
+    const int man = *p;
+    const int code = cells[man];
+    const std::ptrdiff_t d = origin + man;
+    if ((delta_attack_mask[d] & code) == 0) continue;
+    const int toward = code & kind_queen ? delta_line_step[d] : 0;
+    const int first = toward ? attack_first_occupied(b, king, toward) : man;
+    if (!visit(man, toward, first)) return;
+  }
+}
 
 // Visits the men of the side not to move that check the side to move, in
 // detection order, with the step from the king toward a sliding checker;
@@ -13,14 +39,30 @@ void checkers_visit(const board& b, Visit visit) {
   const int c = b.side_to_move;
   const int e = c ^ 1;
   const int king = b.piece_list[c][0];
-  const int32_t* cells = b.cells;
   const int pawn_origin = king - pawn_step[e];
-  if (cells[pawn_origin + 1] == pawn_code[e] && !visit(pawn_origin + 1, 0)) return;
-  if (cells[pawn_origin - 1] == pawn_code[e] && !visit(pawn_origin - 1, 0)) return;
-  attack_visit_attackers(b, b.piece_list[e] + 1, king, [&](int from) {
-    const int toward_checker = cells[from] & kind_queen ? delta_line_step[delta_index(from - king)] : 0;
-    return visit(from, toward_checker);
-  });
+  if (b.cells[pawn_origin + 1] == pawn_code[e] && !visit(pawn_origin + 1, 0)) return;
+  if (b.cells[pawn_origin - 1] == pawn_code[e] && !visit(pawn_origin - 1, 0)) return;
+  king_lines_visit(b, e, king, [&](int man, int toward, int first) { return first != man || visit(man, toward); });
+}
+
+// Whether the man on `first`, the first one from `king` toward the slider
+// on `man`, has `colour` and stands alone between them.
+inline bool alone_between(const board& b, int man, int toward, int first, int colour) {
+  return toward != 0 && first != man && (b.cells[first] & (colour + 1)) &&
+         attack_first_occupied(b, first, toward) == man;
+}
+
+// Fills the checker set, checkers found in detection order; false once it
+// holds two, when no more are looked for.
+bool add_checker(checker_set& set, int square, int step) {
+  set.squares[set.count] = square;
+  set.steps[set.count] = step;
+  return ++set.count < checker_capacity;
+}
+
+void end_checker_set(checker_set& set) {
+  set.squares[set.count] = 0;
+  set.steps[set.count] = 0;
 }
 
 // Whether `colour` attacks `square` on the board as a move leaves it that
@@ -69,33 +111,41 @@ bool attack_piece_pinned(const board& b, int colour, int square) {
 
 int attack_line_blockers(const board& b, int king, int slider_colour, int blocker_colour,
                          int blockers[line_blocker_capacity]) {
-  const int32_t* cells = b.cells;
   int count = 0;
-  for (const int32_t* p = b.piece_list[slider_colour] + 1; *p; ++p) {
-    const int slider = *p;
-    const int code = cells[slider];
-    // Knights close the piece list: no slider comes after the first one.
-    if (code < kind_bishop) break;
-    const int d = delta_index(slider - king);
-    if ((delta_attack_mask[d] & code) == 0) continue;
-    const int step = delta_line_step[d];
-    const int blocker = attack_first_occupied(b, king, step);
-    if (blocker == slider || !(cells[blocker] & (blocker_colour + 1))) continue;
-    if (attack_first_occupied(b, blocker, step) == slider) blockers[count++] = blocker;
-  }
+  king_lines_visit(b, slider_colour, king, [&](int man, int toward, int first) {
+    if (alone_between(b, man, toward, first, blocker_colour)) blockers[count++] = first;
+    return true;
+  });
   blockers[count] = 0;
   return count;
 }
 
 void attack_checkers(const board& b, checker_set& set) {
   set.count = 0;
-  checkers_visit(b, [&set](int square, int step) {
-    set.squares[set.count] = square;
-    set.steps[set.count] = step;
-    return ++set.count < checker_capacity;
-  });
-  set.squares[set.count] = 0;
-  set.steps[set.count] = 0;
+  checkers_visit(b, [&set](int square, int step) { return add_checker(set, square, step); });
+  end_checker_set(set);
+}
+
+int attack_checkers_and_pins(const board& b, checker_set& set, int pinned[line_blocker_capacity]) {
+  const int c = b.side_to_move;
+  const int e = c ^ 1;
+  const int king = b.piece_list[c][0];
+  set.count = 0;
+  int pinned_count = 0;
+  const int pawn_origin = king - pawn_step[e];
+  for (const int pawn : {pawn_origin + 1, pawn_origin - 1}) {
+    if (b.cells[pawn] == pawn_code[e]) add_checker(set, pawn, 0);
+  }
+  if (set.count < checker_capacity) {
+    king_lines_visit(b, e, king, [&](int man, int toward, int first) {
+      if (first == man) return add_checker(set, man, toward);
+      if (alone_between(b, man, toward, first, c)) pinned[pinned_count++] = first;
+      return true;
+    });
+  }
+  end_checker_set(set);
+  pinned[pinned_count] = 0;
+  return pinned_count;
 }
 
 int attack_checker_count(const board& b) {

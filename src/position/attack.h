@@ -86,6 +86,11 @@ bool attack_path_clear(const board& b, int origin, int target);
 bool attack_piece_pinned(const board& b, int colour, int square);
 // Fills the set for the side to move; stops after two checkers.
 void attack_checkers(const board& b, checker_set& set);
+// attack_checkers, and from the same pass over the enemy men the men pinned
+// against the side to move's king (attack_line_blockers of the enemy's
+// sliders), whose number it returns; the pins are complete only when the
+// side to move is not in check.
+int attack_checkers_and_pins(const board& b, checker_set& set, int pinned[line_blocker_capacity]);
 // The number of men checking the side to move, however many there are.
 int attack_checker_count(const board& b);
 // True when the king of the side not to move is not attacked by the side to

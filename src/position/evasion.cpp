@@ -127,22 +127,11 @@ void movegen_legal_evasions(const board& b, move_list& list, const checker_set& 
   movegen_evasions(b, list, set, true, false);
 }
 
-void movegen_legal_list(const board& b, move_list& list) {
-  checker_set set;
-  attack_checkers(b, set);
-  if (set.count > 0) {
-    movegen_legal_evasions(b, list, set);
-    return;
-  }
-  movegen_legal_not_in_check(b, list);
-}
-
 bool movegen_is_legal(const board& b, move m) {
   move_list legal;
   movegen_legal_list(b, legal);
   return move_list_contains(legal, m);
 }
-
 
 bool attack_is_checkmate(const board& b) {
   checker_set set;

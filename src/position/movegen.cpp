@@ -1,5 +1,6 @@
 #include "position/movegen.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "position/attack.h"
@@ -74,10 +75,11 @@ struct king_guard {
   int tested[16];
   bool tested_attacked[16];
 
-  explicit king_guard(const board& b)
-      : position(b),
-        king(b.piece_list[b.side_to_move][0]),
-        pinned_count(attack_line_blockers(b, king, b.side_to_move ^ 1, b.side_to_move, pinned)) {}
+  // The pins as attack_checkers_and_pins found them.
+  king_guard(const board& b, const int found_pinned[line_blocker_capacity], int found_count)
+      : position(b), king(b.piece_list[b.side_to_move][0]), pinned_count(found_count) {
+    std::copy(found_pinned, found_pinned + found_count, pinned);
+  }
 
   // Whether the enemy attacks `square`, tested once per square.
   bool attacked(int square) {
@@ -310,9 +312,19 @@ void movegen_pseudo_all(const board& b, move_list& list) {
   movegen_castles(b, list);
 }
 
-void movegen_legal_not_in_check(const board& b, move_list& list) {
+void movegen_legal_list(const board& b, move_list& list) {
+  checker_set set;
+  int pinned[line_blocker_capacity];
+  const int pinned_count = attack_checkers_and_pins(b, set, pinned);
+  if (set.count > 0) {
+    movegen_legal_evasions(b, list, set);
+    return;
+  }
+  // Out of check: the moves movegen_keep_legal would keep of those of
+  // movegen_pseudo_all, in their order, each man's legality settled while
+  // its moves are generated.
   list.count = 0;
-  king_guard guard(b);
+  king_guard guard(b, pinned, pinned_count);
   piece_moves<true, true>(b, list, &guard);
   pawn_moves<true, true>(b, list, &guard);
   // Two pawns leave one rank, and the captured one may have shielded the

@@ -26,10 +26,6 @@ void movegen_castles(const board& b, move_list& list);
 // The castling move of one wing (0 king side, 1 queen side) when
 // movegen_castles would generate it, else move_none.
 move movegen_castle_move(const board& b, int wing);
-// Every legal move of the side to move, which is not in check, in the order
-// of movegen_pseudo_all: the moves movegen_keep_legal would keep, each man's
-// legality settled while its moves are generated.
-void movegen_legal_not_in_check(const board& b, move_list& list);
 // Captures and promotions, without en passant and castling.
 void movegen_tactical(const board& b, move_list& list);
 // Moves that neither capture nor promote, without castling.
