@@ -1,6 +1,5 @@
 #include "position/movegen.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "position/attack.h"
@@ -42,14 +41,13 @@ class move_sink {
     return out;
   }
 
-
   move_list& list_;
   move* out_;
 };
 
 // Filters of the generators, which the pseudo-legal generators leave open:
-// of squares (a king's steps), of directions (a pinned man moves only along
-// its pin line, toward the king or the pinner), of en-passant capturers.
+// of squares (a king's steps, en-passant capturers) and of directions (a
+// pinned man moves only along its pin line, toward the king or the pinner).
 constexpr auto every_square = [](int) { return true; };
 struct every_direction {
   static constexpr bool pinned = false;
@@ -62,24 +60,21 @@ struct along_line {
 };
 
 // What legal generation knows before it starts, in a position not in check:
-// the side to move's king and the men pinned against it. A pinned man may
-// move only along its pin line; every other man but the king moves freely.
-// It also remembers which squares it found attacked: the king's steps and
-// the castling paths share squares.
+// the side to move's king and the men pinned against it (filled in by
+// attack_checkers_and_pins). A pinned man may move only along its pin line;
+// every other man but the king moves freely. It also remembers which
+// squares it found attacked: the king's steps and the castling paths share
+// squares.
 struct king_guard {
   const board& position;
   int king;
-  int pinned_count;
+  int pinned_count = 0;
   int pinned[line_blocker_capacity];
   int tested_count = 0;
   int tested[16];
   bool tested_attacked[16];
 
-  // The pins as attack_checkers_and_pins found them.
-  king_guard(const board& b, const int found_pinned[line_blocker_capacity], int found_count)
-      : position(b), king(b.piece_list[b.side_to_move][0]), pinned_count(found_count) {
-    std::copy(found_pinned, found_pinned + found_count, pinned);
-  }
+  explicit king_guard(const board& b) : position(b), king(b.piece_list[b.side_to_move][0]) {}
 
   // Whether the enemy attacks `square`, tested once per square.
   bool attacked(int square) {
@@ -134,9 +129,7 @@ inline void slider_moves(const int32_t* cells, move_sink& sink, int from, int en
       return;
     }
     int m = base + step_index64(step);
-    for (; cells[t] == piece_empty; t += step, m += step_index64(step)) {
-      if (quiets) sink.add(m);
-    }
+    for (; cells[t] == piece_empty; t += step, m += step_index64(step)) sink.add(m);
     if (captures && (cells[t] & enemy_bit)) sink.add(m);
   });
 }
@@ -314,8 +307,8 @@ void movegen_pseudo_all(const board& b, move_list& list) {
 
 void movegen_legal_list(const board& b, move_list& list) {
   checker_set set;
-  int pinned[line_blocker_capacity];
-  const int pinned_count = attack_checkers_and_pins(b, set, pinned);
+  king_guard guard(b);
+  guard.pinned_count = attack_checkers_and_pins(b, set, guard.pinned);
   if (set.count > 0) {
     movegen_legal_evasions(b, list, set);
     return;
@@ -324,7 +317,6 @@ void movegen_legal_list(const board& b, move_list& list) {
   // movegen_pseudo_all, in their order, each man's legality settled while
   // its moves are generated.
   list.count = 0;
-  king_guard guard(b, pinned, pinned_count);
   piece_moves<true, true>(b, list, &guard);
   pawn_moves<true, true>(b, list, &guard);
   // Two pawns leave one rank, and the captured one may have shielded the
