@@ -32,18 +32,26 @@ void king_lines_visit(const board& b, int colour, int king, Visit visit) {
 }
 
 // Visits the men of the side not to move that check the side to move, in
-// detection order, with the step from the king toward a sliding checker;
-// stops when `visit` returns false.
-template <class Visit>
-void checkers_visit(const board& b, Visit visit) {
+// detection order, with the step from the king toward a sliding checker,
+// and stops when `checker` returns false; `blocked` sees each other enemy
+// piece that would attack the king on an empty board, as king_lines_visit
+// gives it.
+template <class Checker, class Blocked>
+void checkers_visit(const board& b, Checker checker, Blocked blocked) {
   const int c = b.side_to_move;
   const int e = c ^ 1;
   const int king = b.piece_list[c][0];
   const int pawn_origin = king - pawn_step[e];
-  if (b.cells[pawn_origin + 1] == pawn_code[e] && !visit(pawn_origin + 1, 0)) return;
-  if (b.cells[pawn_origin - 1] == pawn_code[e] && !visit(pawn_origin - 1, 0)) return;
-  king_lines_visit(b, e, king, [&](int man, int toward, int first) { return first != man || visit(man, toward); });
+  if (b.cells[pawn_origin + 1] == pawn_code[e] && !checker(pawn_origin + 1, 0)) return;
+  if (b.cells[pawn_origin - 1] == pawn_code[e] && !checker(pawn_origin - 1, 0)) return;
+  king_lines_visit(b, e, king, [&](int man, int toward, int first) {
+    if (first == man) return checker(man, toward);
+    blocked(man, toward, first);
+    return true;
+  });
 }
+
+constexpr auto no_blocked_line = [](int, int, int) {};
 
 // Whether the man on `first`, the first one from `king` toward the slider
 // on `man`, has `colour` and stands alone between them.
@@ -122,27 +130,18 @@ int attack_line_blockers(const board& b, int king, int slider_colour, int blocke
 
 void attack_checkers(const board& b, checker_set& set) {
   set.count = 0;
-  checkers_visit(b, [&set](int square, int step) { return add_checker(set, square, step); });
+  checkers_visit(b, [&set](int square, int step) { return add_checker(set, square, step); }, no_blocked_line);
   end_checker_set(set);
 }
 
 int attack_checkers_and_pins(const board& b, checker_set& set, int pinned[line_blocker_capacity]) {
-  const int c = b.side_to_move;
-  const int e = c ^ 1;
-  const int king = b.piece_list[c][0];
   set.count = 0;
   int pinned_count = 0;
-  const int pawn_origin = king - pawn_step[e];
-  for (const int pawn : {pawn_origin + 1, pawn_origin - 1}) {
-    if (b.cells[pawn] == pawn_code[e]) add_checker(set, pawn, 0);
-  }
-  if (set.count < checker_capacity) {
-    king_lines_visit(b, e, king, [&](int man, int toward, int first) {
-      if (first == man) return add_checker(set, man, toward);
-      if (alone_between(b, man, toward, first, c)) pinned[pinned_count++] = first;
-      return true;
-    });
-  }
+  checkers_visit(
+      b, [&set](int square, int step) { return add_checker(set, square, step); },
+      [&](int man, int toward, int first) {
+        if (alone_between(b, man, toward, first, b.side_to_move)) pinned[pinned_count++] = first;
+      });
   end_checker_set(set);
   pinned[pinned_count] = 0;
   return pinned_count;
@@ -150,10 +149,13 @@ int attack_checkers_and_pins(const board& b, checker_set& set, int pinned[line_b
 
 int attack_checker_count(const board& b) {
   int count = 0;
-  checkers_visit(b, [&count](int, int) {
-    ++count;
-    return true;
-  });
+  checkers_visit(
+      b,
+      [&count](int, int) {
+        ++count;
+        return true;
+      },
+      no_blocked_line);
   return count;
 }
 
