@@ -1,7 +1,8 @@
 // Move-path counts (perft) of the reference positions, standard, Chess960
 // and tricky, against the counts in tests/data/perft.epd: to depth two with
 // every board checked against its cells, then every count up to the CI limit
-// with perft_count, and the kolvar-tool perft command's output.
+// with perft_count, and the kolvar-tool perft command's output; the
+// kolvar-tool movegen command's report.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -123,6 +124,39 @@ TEST(PerftTool, DivideListsEveryRootMove) {
     EXPECT_EQ(divided[text], perft_count(*b, 2)) << text;
     move_take_back(*b, record, m);
   }
+}
+
+// The speed report names every operation once, with calls and a per-call
+// yield; the legal list yields between one and 218 moves a position.
+TEST(MovegenTool, SpeedReportListsEveryOperation) {
+  int code = 0;
+  const std::vector<std::string> lines = run_tool({"movegen", "--speed", "1"}, &code);
+  EXPECT_EQ(code, 0);
+  const std::vector<std::string> operations = {"legal list", "captures", "quiet moves", "quiet checks", "evasions",
+                                               "checkers",   "legality", "gives check", "exchanges"};
+  for (const std::string& name : operations) {
+    int found = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind(name + " ", 0) != 0) continue;
+      ++found;
+      std::istringstream fields(line.substr(name.size()));
+      long calls = 0;
+      double seconds = -1, per_second = -1, per_call = -1;
+      fields >> calls >> seconds >> per_second >> per_call;
+      EXPECT_FALSE(fields.fail()) << line;
+      EXPECT_GT(calls, 0) << line;
+      if (name == "legal list") {
+        EXPECT_GE(per_call, 1.0) << line;
+        EXPECT_LE(per_call, 218.0) << line;
+      }
+    }
+    EXPECT_EQ(found, 1) << name;
+  }
+
+  run_tool({"movegen"}, &code);
+  EXPECT_EQ(code, 2);
+  run_tool({"movegen", "--speed", "0"}, &code);
+  EXPECT_EQ(code, 2);
 }
 
 }  // namespace
