@@ -1,6 +1,7 @@
 #include "eval/activity.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "eval/weights.h"
 #include "position/tables.h"
@@ -12,25 +13,32 @@ namespace {
 constexpr int32_t eval_king_attack_weight[16] = {0,   0,   128, 192, 224, 240, 248, 252,
                                                  254, 255, 256, 256, 256, 256, 256, 256};
 
-constexpr int diagonal_steps[4] = {-17, -15, 15, 17};
-constexpr int orthogonal_steps[4] = {-16, -1, 1, 16};
-
-// Cells reachable along the directions: every empty cell, plus the cell that
-// ends the walk when the table says so (an enemy man). The off-board marker
-// ends every walk.
-template <int count>
-inline int slider_mobility(const int32_t* cells, const int32_t* table, int from,
-                           const int (&steps)[count]) {
+// Cells a slider reaches along one direction: every empty cell, plus the
+// cell that ends the walk when the table says so (an enemy man). The
+// off-board marker ends every walk. The step is a constant, so each
+// direction's walk compiles to its own short loop.
+template <int step>
+inline int ray_mobility(const int32_t* cells, const int32_t* table, int from) {
+  int to = from + step;
   int m = 0;
-  for (int step : steps) {
-    int to = from + step;
-    while (cells[to] == piece_empty) {
-      ++m;
-      to += step;
-    }
-    m += table[cells[to]];
+  while (cells[to] == piece_empty) {
+    ++m;
+    to += step;
   }
-  return m;
+  return m + table[cells[to]];
+}
+
+template <int... steps>
+inline int slider_mobility(const int32_t* cells, const int32_t* table, int from) {
+  return (ray_mobility<steps>(cells, table, from) + ...);
+}
+
+inline int bishop_mobility(const int32_t* cells, const int32_t* table, int from) {
+  return slider_mobility<-17, -15, 15, 17>(cells, table, from);
+}
+
+inline int rook_mobility(const int32_t* cells, const int32_t* table, int from) {
+  return slider_mobility<-16, -1, 1, 16>(cells, table, from);
 }
 
 inline int knight_mobility(const int32_t* cells, const int32_t* table, int from) {
@@ -75,57 +83,59 @@ inline bool seventh_rank_counts(const board& b, const pawn_entry& pawns, int col
           relative_row(b.piece_list[enemy][0], colour) == 11);
 }
 
+// One colour's activity terms. The piece list holds the king first, then
+// the pieces by non-increasing code: queens, rooks, bishops, knights. Each
+// kind is taken in one run of the list, the run ending at the first man of
+// another kind (the end of the list is square 0, which holds the off-board
+// marker).
+inline void colour_activity(const board& b, const material_entry& material,
+                            const pawn_entry& pawns, int colour, int& op, int& eg) {
+  const int32_t* cells = b.cells;
+  const int32_t* table = eval_mobility_table[colour];
+  const int colour_bit = colour + 1;
+  const int32_t* list = b.piece_list[colour] + 1;
+  for (; cells[*list] == (kind_queen | colour_bit); ++list) {
+    const int square = *list;
+    const int m = bishop_mobility(cells, table, square) + rook_mobility(cells, table, square) - 13;
+    op += m;
+    eg += 2 * m;
+    if (seventh_rank_counts(b, pawns, colour, square)) {
+      op += 10;
+      eg += 20;
+    }
+  }
+  for (; cells[*list] == (kind_rook | colour_bit); ++list) {
+    const int square = *list;
+    const int m = rook_mobility(cells, table, square) - 7;
+    op += 2 * m;
+    eg += 4 * m;
+    op += rook_file_opening(b, material, colour, square_file(square), eg);
+    if (seventh_rank_counts(b, pawns, colour, square)) {
+      op += 20;
+      eg += 40;
+    }
+  }
+  for (; cells[*list] == (kind_bishop | colour_bit); ++list) {
+    const int m = bishop_mobility(cells, table, *list) - 6;
+    op += 5 * m;
+    eg += 5 * m;
+  }
+  for (; cells[*list] == (kind_knight | colour_bit); ++list) {
+    const int m = knight_mobility(cells, table, *list) - 4;
+    op += 4 * m;
+    eg += 4 * m;
+  }
+  assert(*list == 0);
+}
+
 }  // namespace
 
 void eval_piece_activity(const board& b, const material_entry& material, const pawn_entry& pawns,
                          int64_t& opening, int64_t& endgame) {
   int op[2] = {0, 0};
   int eg[2] = {0, 0};
-  const int32_t* cells = b.cells;
-  for (int colour = 0; colour < 2; ++colour) {
-    const int32_t* table = eval_mobility_table[colour];
-    for (const int32_t* list = b.piece_list[colour] + 1; *list; ++list) {
-      const int square = *list;
-      switch (cells[square] & ~colour_bits) {
-        case kind_knight: {
-          const int m = knight_mobility(cells, table, square) - 4;
-          op[colour] += 4 * m;
-          eg[colour] += 4 * m;
-          break;
-        }
-        case kind_bishop: {
-          const int m = slider_mobility(cells, table, square, diagonal_steps) - 6;
-          op[colour] += 5 * m;
-          eg[colour] += 5 * m;
-          break;
-        }
-        case kind_rook: {
-          const int m = slider_mobility(cells, table, square, orthogonal_steps) - 7;
-          op[colour] += 2 * m;
-          eg[colour] += 4 * m;
-          op[colour] += rook_file_opening(b, material, colour, square_file(square), eg[colour]);
-          if (seventh_rank_counts(b, pawns, colour, square)) {
-            op[colour] += 20;
-            eg[colour] += 40;
-          }
-          break;
-        }
-        case kind_queen: {
-          const int m = slider_mobility(cells, table, square, diagonal_steps) +
-                        slider_mobility(cells, table, square, orthogonal_steps) - 13;
-          op[colour] += m;
-          eg[colour] += 2 * m;
-          if (seventh_rank_counts(b, pawns, colour, square)) {
-            op[colour] += 10;
-            eg[colour] += 20;
-          }
-          break;
-        }
-        default:
-          break;
-      }
-    }
-  }
+  colour_activity(b, material, pawns, colour_white, op[0], eg[0]);
+  colour_activity(b, material, pawns, colour_black, op[1], eg[1]);
   const int32_t weight = eval_weights.piece_activity_weight;
   opening += eval_scale(op[0] - op[1], weight);
   endgame += eval_scale(eg[0] - eg[1], weight);

@@ -73,6 +73,11 @@ TEST_F(activity_test, mobility_and_rook_files) {
       {"queen in the centre", "8/7k/8/8/3Q4/8/8/K7 w - - 0 1", 13, 26},
       // Black's terms count against white.
       {"black knight in the corner", "n3k3/8/8/8/8/8/8/4K3 w - - 0 1", 8, 8},
+      // Every kind in one list: queen a1 (a2..a8, b2..h8: 14) 1 and 2; rook
+      // h1 (h2..h8, g1, f1: 9) 4 and 8, plus 10 for the open file; bishop c1
+      // (b2, a3, d2..h6: 7) 5 and 5; knight b1 (a3, c3, d2: 3) -4 and -4.
+      {"queen, rook, bishop and knight", "4k3/8/8/8/8/8/8/QNB1K2R w - - 0 1", 16, 21},
+      {"black queen, rook, bishop and knight", "qnb1k2r/8/8/8/8/8/8/4K3 w - - 0 1", -16, -21},
   };
   for (const term_row& row : rows) expect_activity(row);
 }
