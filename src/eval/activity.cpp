@@ -1,6 +1,8 @@
 #include "eval/activity.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 
 #include "eval/weights.h"
@@ -143,15 +145,15 @@ void eval_piece_activity(const board& b, const material_entry& material, const p
 
 namespace {
 
-// True when the enemy piece on `from` reaches a square next to `king`: one
-// of the king-zone displacements lands on the board, a slider's path to it
-// being empty.
-inline bool reaches_king_zone(const int32_t* cells, int from, int piece, int king) {
-  const int kind = piece_attack_kind[piece];
-  const int* reach = king_zone_reach[kind][king - from + delta_offset];
-  for (; *reach; ++reach) {
+// True when the enemy piece of attack kind `kind` (knight 0, bishop 1, rook
+// 2, queen 3) on `from` reaches a square next to `king`: one of its
+// king-zone displacements lands on the board, a slider's path to it being
+// empty.
+template <int kind>
+inline bool reaches_king_zone(const int32_t* cells, int from, int king) {
+  for (const int* reach = king_zone_reach[kind][king - from + delta_offset]; *reach; ++reach) {
     const int target = from + *reach;
-    if (kind != 0) {
+    if constexpr (kind != 0) {
       const int step = delta_line_step[*reach + delta_offset];
       int cell = from + step;
       while (cell != target && cells[cell] == piece_empty) cell += step;
@@ -162,40 +164,70 @@ inline bool reaches_king_zone(const int32_t* cells, int from, int piece, int kin
   return false;
 }
 
-// Penalty for the enemy pieces bearing on the squares around the king.
-inline int king_attackers(const board& b, int colour) {
-  const int king = b.piece_list[colour][0];
-  int attackers = 0;
-  int units = 0;
-  for (const int32_t* list = b.piece_list[colour ^ 1] + 1; *list; ++list) {
-    const int piece = b.cells[*list];
-    if (reaches_king_zone(b.cells, *list, piece, king)) {
+// Counts the run of enemy pieces of one kind at the front of `list` that
+// reach the king's surroundings; returns the list past the run.
+template <int kind>
+inline const int32_t* count_attackers(const int32_t* cells, const int32_t* list, int code,
+                                      int king, int& attackers, int& units) {
+  for (; cells[*list] == code; ++list) {
+    if (reaches_king_zone<kind>(cells, *list, king)) {
       ++attackers;
-      units += eval_king_attack_units[piece];
+      units += eval_king_attack_units[code];
     }
   }
+  return list;
+}
+
+// Penalty for the enemy pieces bearing on the squares around the king. The
+// enemy's pieces come in runs by kind, as in colour_activity.
+inline int king_attackers(const board& b, int colour) {
+  const int32_t* cells = b.cells;
+  const int king = b.piece_list[colour][0];
+  const int enemy_bit = (colour ^ 1) + 1;
+  int attackers = 0;
+  int units = 0;
+  const int32_t* list = b.piece_list[colour ^ 1] + 1;
+  list = count_attackers<3>(cells, list, kind_queen | enemy_bit, king, attackers, units);
+  list = count_attackers<2>(cells, list, kind_rook | enemy_bit, king, attackers, units);
+  list = count_attackers<1>(cells, list, kind_bishop | enemy_bit, king, attackers, units);
+  list = count_attackers<0>(cells, list, kind_knight | enemy_bit, king, attackers, units);
+  assert(*list == 0);
   return -20 * eval_king_attack_weight[attackers] * units / 256;
 }
 
-// Shelter of one file: 0 for an own pawn on the second rank up to 36 for
-// none within `mask`.
+// Shelter of one file by the own pawn bits on it (bit 0 = first rank): the
+// lowest pawn's rank q (8 for none) gives 36 - (8 - q)^2, 0 for a pawn on
+// the second rank up to 36 for none.
+constexpr auto shelter_by_pawns = [] {
+  std::array<int, 256> table{};
+  for (int bits = 0; bits < 256; ++bits) {
+    const int rank = bits ? 1 + std::countr_zero(static_cast<unsigned>(bits)) : 8;
+    table[bits] = 36 - (8 - rank) * (8 - rank);
+  }
+  return table;
+}();
+
+// Storm of one file by the enemy pawn bits on it (in the enemy's ranks):
+// its most advanced pawn on rank 4, 5 or 6 gives 10, 30 or 60.
+constexpr auto storm_by_pawns = [] {
+  std::array<int, 256> table{};
+  for (int bits = 1; bits < 256; ++bits) {
+    const int rank = 8 - std::countl_zero(static_cast<uint8_t>(bits));
+    table[bits] = rank == 4 ? 10 : rank == 5 ? 30 : rank == 6 ? 60 : 0;
+  }
+  return table;
+}();
+
+// The value of a king whose three files are fully sheltered: counted as 11,
+// the smallest shelter value there is.
+constexpr int full_shelter = 11;
+
 inline int shelter(const board& b, int colour, int file, int mask) {
-  const int gap = 11 - rank_mask_lowest[b.pawn_ranks[colour][file] & mask];
-  return 36 - gap * gap;
+  return shelter_by_pawns[b.pawn_ranks[colour][file] & mask];
 }
 
-// Storm of one file: the most advanced enemy pawn by its own rank.
 inline int storm(const board& b, int colour, int file) {
-  switch (rank_mask_highest[b.pawn_ranks[colour ^ 1][file]]) {
-    case 7:
-      return 10;
-    case 8:
-      return 30;
-    case 9:
-      return 60;
-    default:
-      return 0;
-  }
+  return storm_by_pawns[b.pawn_ranks[colour ^ 1][file]];
 }
 
 // Shelter and storm of a king on `file` (and of its neighbours on the
@@ -204,7 +236,7 @@ inline int shelter_storm(const board& b, int colour, int file, int mask) {
   int value = 2 * shelter(b, colour, file, mask);
   if (file > 4) value += shelter(b, colour, file - 1, mask);
   if (file < 11) value += shelter(b, colour, file + 1, mask);
-  if (value == 0) value = 11;
+  if (value == 0) value = full_shelter;
   value += storm(b, colour, file);
   if (file > 4) value += storm(b, colour, file - 1);
   if (file < 11) value += storm(b, colour, file + 1);
@@ -217,9 +249,13 @@ inline int king_shelter(const board& b, int colour) {
   const int current =
       shelter_storm(b, colour, square_file(king), rank_mask_from[relative_row(king, colour)]);
   int best = current;
-  const int rights = b.castle_rights >> (2 * colour);
-  if (rights & castle_white_king_side) best = std::min(best, shelter_storm(b, colour, 10, 0xff));
-  if (rights & castle_white_queen_side) best = std::min(best, shelter_storm(b, colour, 5, 0xff));
+  // No shelter value lies below 11 (a full shelter counts as 11), so a
+  // king that has it already gains nothing from castling.
+  if (current > full_shelter) {
+    const int rights = b.castle_rights >> (2 * colour);
+    if (rights & castle_white_king_side) best = std::min(best, shelter_storm(b, colour, 10, 0xff));
+    if (rights & castle_white_queen_side) best = std::min(best, shelter_storm(b, colour, 5, 0xff));
+  }
   return -((current + best) / 2);
 }
 

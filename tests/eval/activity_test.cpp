@@ -189,6 +189,8 @@ TEST_F(activity_test, attackers_of_the_king_zone) {
   // White king g1 behind f2 g2 h2 (shelter -11). Queen d4 reaches f2 over
   // e3 and the knight e4 jumps to f2: two attackers, 5 units: -50.
   EXPECT_EQ(white_king_danger("4k3/8/8/8/3qn3/8/5PPP/6K1 w - - 0 1"), -50 - 11);
+  // A bishop h4 reaching f2 over g3 counts as the knight did (one unit).
+  EXPECT_EQ(white_king_danger("4k3/8/8/8/3q3b/8/5PPP/6K1 w - - 0 1"), -50 - 11);
   // A rook f8 reaching f2 down the file adds a third: 192 * 7: -105.
   EXPECT_EQ(white_king_danger("4kr2/8/8/8/3qn3/8/5PPP/6K1 w - - 0 1"), -105 - 11);
   // One attacker alone, however strong, weighs nothing.
