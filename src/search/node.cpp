@@ -133,6 +133,7 @@ int search_node(board& b, int alpha, int beta, int depth, int height, move* pv, 
       (!search_settings.null_fail_high_only || depth <= reduction + 1 || eval_position(b) >= beta)) {
     null_move_record saved;
     null_move_play(b, saved);
+    if (depth - reduction - 1 > 0) tt_prefetch(b.key);
     const int v = -search_node(b, -beta, -beta + 1, depth - reduction - 1, height + 1, child, -type);
     null_move_take_back(b, saved);
     const int vr = search_settings.verification_reduction;
@@ -196,7 +197,7 @@ int search_node(board& b, int alpha, int beta, int depth, int height, move* pv, 
         }
       }
 
-      move_play(b, record, m);
+      search_play(b, record, m, new_depth);
       int t;
       if (type != node_pv || searched == 0) {
         t = -search_node(b, -beta, -alpha, new_depth, height + 1, child, -type);

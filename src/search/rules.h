@@ -2,15 +2,18 @@
 // searches: the draw by rule (search_rule_draw), the mate-distance bounds
 // and the node opening built from them, the endgame test of the
 // verification (search_few_pieces), the pruned-move rule and the
-// principal-variation copy and prepend.
+// principal-variation copy and prepend, and the move play that starts
+// loading the child's table cluster (search_play).
 #pragma once
 
 #include "eval/endgame.h"
 #include "eval/eval.h"
 #include "position/board.h"
+#include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/types.h"
 #include "search/records.h"
+#include "search/tt.h"
 
 // Drawn by the fifty-move rule or by a repetition (the same key an even
 // number of plies, 4 or more, back, no further than the half-move clock and
@@ -95,4 +98,12 @@ inline void search_pv_copy(move* pv, const move* line) {
 inline void search_pv_prepend(move* pv, const move* child, move m) {
   pv[0] = m;
   search_pv_copy(pv + 1, child);
+}
+
+// Plays a move whose child is searched at `depth`. A child of positive depth
+// probes the table first thing, so its cluster starts loading now, while the
+// child's node opening runs.
+inline void search_play(board& b, take_back_record& record, move m, int depth) {
+  move_play(b, record, m);
+  if (depth > 0) tt_prefetch(b.key);
 }

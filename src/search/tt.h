@@ -66,6 +66,13 @@ bool tt_probe(uint64_t key, move* m, int* lower_depth, int* upper_depth, int* lo
 // bounds, with the value it returns in *value. Node type 0 PV, 1 cut, -1 all.
 bool tt_probe_node(const board& b, int alpha, int beta, int depth, int height, int node_type,
                    move* hash_move, int* value);
+// Starts loading the cluster of `key` into the processor's cache, so that a
+// probe soon after finds it there; changes nothing.
+inline void tt_prefetch(uint64_t key) {
+  const tt_entry* cluster = tt_table.entries + (static_cast<uint32_t>(key) & tt_table.mask);
+  __builtin_prefetch(cluster);
+  __builtin_prefetch(cluster + 3);  // a cluster may straddle two cache lines
+}
 // Stores the moves of a zero-terminated line, last position first.
 void tt_store_pv(const move* pv, board& b);
 

@@ -25,7 +25,7 @@ int search_verify(board& b, int alpha, int beta, int depth, int height, move* pv
   for (move m; (m = order_pick_next(picker)) != move_none;) {
     any_move = true;
     const int new_depth = move_gives_check(b, m) ? depth : depth - 1;
-    move_play(b, record, m);
+    search_play(b, record, m, new_depth);
     const int t = -search_node(b, -beta, -alpha, new_depth, height + 1, child, -type);
     move_take_back(b, record, m);
     if (t > best) {
