@@ -49,8 +49,6 @@ inline int knight_mobility(const int32_t* cells, const int32_t* table, int from)
          table[cells[from + 31]] + table[cells[from + 33]];
 }
 
-inline int relative_row(int square, int colour) { return square_row(square) ^ rank_flip[colour]; }
-
 // Rook file terms: the rook's own pawns on its file, an open file, and the
 // file of an enemy king that faces a queen and another piece.
 inline int rook_file_opening(const board& b, const material_entry& material, int colour, int file,

@@ -19,8 +19,6 @@ constexpr int g7 = sq(6, 7), h7 = sq(7, 7);
 constexpr int file_a = 4, file_b = 5, file_c = 6, file_d = 7;
 
 inline int rank_of(int square) { return square_row(square) - 3; }  // 1..8
-inline int distance(int from, int to) { return king_distance[to - from + delta_offset]; }
-inline int square_colour(int square) { return ((square >> 4) ^ square) & 1; }
 inline int queening_square(int pawn) { return square_make(square_file(pawn), 11); }
 
 // A bishop on `from` sees `target` along a diagonal before the king on
@@ -47,7 +45,7 @@ bool bishop_covers_path(int pawn, int bishop, int blocker) {
 // The rook-pawn fortress tests of king and pawn against king.
 bool kpk_rook_pawn_draw(int pawn, int defender, int attacker, int turn) {
   if (square_file(pawn) != file_a) return false;
-  if (distance(defender, a8) <= 1) return true;
+  if (square_distance(defender, a8) <= 1) return true;
   if (square_file(attacker) != file_a || square_file(defender) != file_c) return false;
   if (rank_of(defender) <= std::max(rank_of(pawn), 3)) return false;
   // With the pawn on a7 and the defender on c8 the attacker to move simply
@@ -84,14 +82,14 @@ bool endgame_kpk_draw(int pawn, int defender, int attacker, int turn) {
 
 bool endgame_pawn_race(const int* list, int turn) {
   const int king = list[0], pawn = list[1], rook_king = list[2], rook = list[3];
-  const int reach = distance(king, pawn);
+  const int reach = square_distance(king, pawn);
   const bool close =
       reach == 1 ||
       (reach == 2 && std::abs(square_row(king) - square_row(pawn)) <= 1 &&
        (turn == 0 || square_file(rook) == (square_file(king) + square_file(pawn)) / 2));
   if (!close) return false;
   const int queening = queening_square(pawn);
-  int race = distance(pawn, queening) + distance(king, queening);
+  int race = square_distance(pawn, queening) + square_distance(king, queening);
   if (king == queening) ++race;
   if (king == pawn + 16) {
     if (square_file(pawn) == file_a) return false;
@@ -99,11 +97,11 @@ bool endgame_pawn_race(const int* list, int turn) {
   }
   if (square_row(rook) != 11 && square_file(rook) != square_file(pawn)) --race;
   if (turn == 0) --race;
-  return distance(rook_king, queening) > race;
+  return square_distance(rook_king, queening) > race;
 }
 
 bool endgame_kbpk_wrong_bishop(int pawn, int bishop, int defender) {
-  return square_file(pawn) == file_a && distance(defender, a8) <= 1 &&
+  return square_file(pawn) == file_a && square_distance(defender, a8) <= 1 &&
          square_colour(bishop) != square_colour(a8);
 }
 
@@ -123,12 +121,14 @@ bool endgame_krpkr(const int* list) {
   }
   if (rook == queening && rank_of(pawn) == 7 && (defender == g7 || defender == h7) &&
       square_file(defender_rook) == square_file(pawn)) {
-    return distance(king, pawn) >= (rank_of(defender_rook) <= 3 ? 2 : 3);
+    return square_distance(king, pawn) >= (rank_of(defender_rook) <= 3 ? 2 : 3);
   }
   return false;
 }
 
-bool endgame_knpk_corner(const int* list) { return list[2] == a7 && distance(list[3], a8) <= 1; }
+bool endgame_knpk_corner(const int* list) {
+  return list[2] == a7 && square_distance(list[3], a8) <= 1;
+}
 
 bool endgame_kpkn_path(const int* list) {
   const int pawn = list[1], knight = list[3];
@@ -181,7 +181,7 @@ bool endgame_kqkp_seventh(const int* list, int turn) {
   const int threshold = kqkp_threshold(king, pawn, queen, turn);
   if (threshold < 0) return false;
   const int corner = pawn == a7 ? a8 : c8;
-  return distance(queen_king, corner) > threshold;
+  return square_distance(queen_king, corner) > threshold;
 }
 
 int endgame_collect_squares(const board& b, int colour, int list[33]) {
@@ -208,8 +208,6 @@ bool endgame_bishop_on_colour(const board& b, int colour, int square) {
 
 namespace {
 
-inline int relative_row(int square, int colour) { return square_row(square) ^ rank_flip[colour]; }
-
 // The per-colour rules for pawn endings that the side with the pawns
 // cannot win.
 void scale_pawn_endings(const board& b, const material_entry& material, const pawn_entry& pawns,
@@ -221,7 +219,7 @@ void scale_pawn_endings(const board& b, const material_entry& material, const pa
   if ((flags & material_side_bishops_pawns) && single) {
     const int file = square_file(single);
     const int queening = promotion_rank_base[colour] | file;
-    if ((file == 4 || file == 11) && distance(enemy_king, queening) <= 1 &&
+    if ((file == 4 || file == 11) && square_distance(enemy_king, queening) <= 1 &&
         !endgame_bishop_on_colour(b, colour, queening)) {
       mul[colour] = 0;  // the rook pawn with the wrong bishop, or none
     }

@@ -22,6 +22,7 @@
 #include "eval/weights.h"
 #include "position/board.h"
 #include "position/see.h"
+#include "position/tables.h"
 
 constexpr int eval_score_limit = 29744;  // scores beyond are mate scores
 constexpr int eval_tempo_opening = 20;
@@ -41,9 +42,6 @@ inline int eval_draw_score(const board& b, const material_entry& material) {
 }
 
 inline int eval_draw_value(const board& b) { return eval_draw_score(b, material_cache_probe(b)); }
-
-// Two squares of different colour.
-inline bool eval_squares_differ(int s, int t) { return ((((s ^ t) >> 4) ^ (s ^ t)) & 1) != 0; }
 
 inline int eval_position(const board& b) {
   const material_entry material = material_cache_probe(b);
@@ -72,7 +70,7 @@ inline int eval_position(const board& b) {
   int64_t score = eval_blend(op, eg, material.phase);
 
   if ((material.flags & material_flag_opposite_bishops) &&
-      eval_squares_differ(b.piece_list[0][1], b.piece_list[1][1])) {
+      square_colour(b.piece_list[0][1]) != square_colour(b.piece_list[1][1])) {
     for (int& factor : mul) {
       if (factor == scale_none) factor = 8;
     }

@@ -6,26 +6,24 @@
 
 namespace {
 
-inline int distance(int from, int to) { return king_distance[to - from + delta_offset]; }
-
 // The square rule: the enemy king cannot reach the queening square in time.
 // It does not apply when one of the pawn's own men stands in its way.
 inline bool outruns_king(const board& b, int colour, int pawn, int row, int queening) {
   const int enemy = colour ^ 1;
   const int file = square_file(pawn);
   for (const int32_t* list = b.piece_list[colour]; *list; ++list) {
-    if (square_file(*list) == file && (square_row(*list) ^ rank_flip[colour]) > row) return false;
+    if (square_file(*list) == file && relative_row(*list, colour) > row) return false;
   }
   const int start = row == 5 ? pawn + pawn_step[colour] : pawn;  // the double step
-  const int race = distance(start, queening) + (b.side_to_move == enemy ? 1 : 0);
-  return distance(b.piece_list[enemy][0], queening) > race;
+  const int race = square_distance(start, queening) + (b.side_to_move == enemy ? 1 : 0);
+  return square_distance(b.piece_list[enemy][0], queening) > race;
 }
 
 // The own king beside the pawn and next to the queening square escorts it
 // home, except in front of a rook pawn.
 inline bool escorted(const board& b, int colour, int pawn, int queening) {
   const int king = b.piece_list[colour][0];
-  if (distance(king, queening) > 1 || distance(king, pawn) > 1) return false;
+  if (square_distance(king, queening) > 1 || square_distance(king, pawn) > 1) return false;
   const int file = square_file(pawn);
   return !(square_file(king) == file && (file == 4 || file == 11));
 }
@@ -56,8 +54,8 @@ inline void passed_value(const board& b, int colour, int file, int& opening, int
     value = 180;
   }
   endgame += 20;
-  const int race = value + 20 * distance(b.piece_list[enemy][0], front) -
-                   5 * distance(b.piece_list[colour][0], front);
+  const int race = value + 20 * square_distance(b.piece_list[enemy][0], front) -
+                   5 * square_distance(b.piece_list[colour][0], front);
   if (race > 0) endgame += (factor * race + 128) / 256;
 }
 

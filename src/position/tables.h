@@ -102,6 +102,15 @@ extern int rank_mask_reversed[256];  // bit i moved to bit 7 - i
 // differences no pair of squares has.
 extern int king_distance[delta_table_size];
 
+// The row of a square as a colour sees it (its first rank is row 4), the
+// colour of a square (1 for a8's, 0 for a1's) and the king distance of two
+// playing squares.
+constexpr int relative_row(int square, int colour) {
+  return square_row(square) ^ rank_flip[colour];
+}
+constexpr int square_colour(int square) { return ((square >> 4) ^ square) & 1; }
+inline int square_distance(int from, int to) { return king_distance[to - from + delta_offset]; }
+
 // The index of the square difference d in the tables above and below; the
 // difference of two playing squares lies in -119..119.
 inline int delta_index(int d) {

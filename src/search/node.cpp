@@ -54,8 +54,6 @@ void null_move_take_back(board& b, const null_move_record& saved) {
   b.key = saved.key;
 }
 
-int relative_row(int square, int colour) { return square_row(square) ^ rank_flip[colour]; }
-
 // The extensions of a move at a node: a single reply, a winning recapture
 // or a safe pawn push to the seventh rank at PV nodes, a check.
 bool move_extended(board& b, move m, bool single_reply, bool pv_node) {

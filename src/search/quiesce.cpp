@@ -34,9 +34,6 @@ bool corner_king_stalemated(const board& b) {
   return true;
 }
 
-// The relative row of a square for a colour: 4 is its first rank.
-int relative_row(int square, int colour) { return square_row(square) ^ rank_flip[colour]; }
-
 }  // namespace
 
 bool search_delta_exempt(move m, const board& b) {
