@@ -1,6 +1,7 @@
 #include "search/tt.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "frontend/options.h"
 #include "frontend/util.h"
@@ -113,7 +114,11 @@ void tt_release() {
 
 void tt_wipe() {
   tt_set_generation(0);
-  for (uint32_t i = 0; i < tt_table.size; ++i) tt_table.entries[i] = empty_entry;
+  // Each entry is written as one 16-byte block: an assignment field by field
+  // takes several times the stores.
+  tt_entry* entries = tt_table.entries;
+  const uint32_t size = tt_table.size;
+  for (uint32_t i = 0; i < size; ++i) std::memcpy(entries + i, &empty_entry, sizeof empty_entry);
 }
 
 void tt_set_generation(int date) {

@@ -166,6 +166,24 @@ TEST_F(Table, LastClusterUsesTheSpareEntries) {
   for (uint32_t i = 0; i < 4; ++i) EXPECT_TRUE(probe(key_of(1000 + i, last)).found);
 }
 
+TEST_F(Table, WipeWritesTheEmptyPatternIntoEveryEntryAndRestartsTheDate) {
+  const uint32_t last = tt_table.mask;
+  for (uint32_t i = 0; i < 4; ++i) tt_store(key_of(1000 + i, last), 1, 10, -5, 5);
+  tt_store(key_of(77, 0), 2, 3, -5, 5);
+  tt_wipe();
+  EXPECT_EQ(tt_table.date, 0);
+  EXPECT_EQ(tt_table.used, 0u);
+  EXPECT_EQ(tt_table.write, 0u);
+  ASSERT_EQ(tt_table.size, (1u << 18) + 3);
+  for (uint32_t i = 0; i < tt_table.size; ++i) {
+    const tt_entry& e = tt_table.entries[i];
+    const bool empty = e.key_lock == 0 && e.move == 0 && e.depth == -128 && e.date == 0 &&
+                       e.move_depth == -128 && e.reserved == 0 && e.min_depth == -128 &&
+                       e.max_depth == -128 && e.min_value == -30000 && e.max_value == 30000;
+    ASSERT_TRUE(empty) << "entry " << i;
+  }
+}
+
 TEST_F(Table, ZeroLockMatchesAnEmptyEntry) {
   probed p = probe(key_of(0, 5));
   ASSERT_TRUE(p.found);
