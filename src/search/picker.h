@@ -124,13 +124,23 @@ inline bool order_serve_test(move_picker& p, move m) {
 }
 
 // The next move to search, or 0 when the node has no more; sets p.value.
-inline move order_pick_next(move_picker& p) {
+// In the quiescence capture mode each move is first shown to
+// `caller_skips`: a move it takes is dropped before the mode's tests, for a
+// caller that would leave it unsearched, and unchanged by it, whatever those
+// tests say.
+template <typename Skip>
+inline move order_pick_next(move_picker& p, Skip caller_skips) {
   for (;;) {
     while (p.list_pos >= p.current.count) {
       if (!order_run_next_stage(p)) return move_none;
     }
     const move m = p.current.moves[p.list_pos++];
     p.value = order_plain_value;
+    if (p.state == serve_qs_capture && caller_skips(m)) continue;
     if (order_serve_test(p, m)) return m;
   }
+}
+
+inline move order_pick_next(move_picker& p) {
+  return order_pick_next(p, [](move) { return false; });
 }

@@ -34,6 +34,20 @@ bool corner_king_stalemated(const board& b) {
   return true;
 }
 
+// The value delta pruning credits a move with: the delta base plus the man
+// on its destination, a pawn for en passant.
+int delta_value(const board& b, move m, int delta_base) {
+  const int victim = b.cells[index64_to_square[move_to64(m)]];
+  int value = delta_base + see_piece_value[victim];
+  if (victim == piece_empty && move_kind(m) == move_kind_en_passant) value += en_passant_victim;
+  return value;
+}
+
+// Delta pruning may drop the move when its credited value is at most alpha.
+bool delta_prunable(board& b, move m) {
+  return !search_delta_exempt(m, b) && !move_gives_check(b, m);
+}
+
 }  // namespace
 
 bool search_delta_exempt(move m, const board& b) {
@@ -70,20 +84,24 @@ int search_quiesce(board& b, int alpha, int beta, int depth, int height, move* p
     delta_base = stand_pat + delta_margin;
   }
   const bool zero_window = !in_check && beta == entry_alpha + 1;
+  // In a zero-window node best stays at or below alpha. A capture whose
+  // credited value is at most best is pruned below without raising it, so
+  // whether it is sound or legal changes nothing: the picker drops it before
+  // its exchange and legality tests.
+  auto pruned_unchanged = [&](move m) {
+    return zero_window && delta_value(b, m, delta_base) <= best && delta_prunable(b, m);
+  };
 
   move_picker picker;
   order_picker_init_quiesce(picker, b, checkers, depth >= 0);
   move child[pv_capacity];
   take_back_record record;
   bool any_move = false;
-  for (move m; (m = order_pick_next(picker)) != move_none;) {
+  for (move m; (m = order_pick_next(picker, pruned_unchanged)) != move_none;) {
     any_move = true;
-    if (zero_window && !search_delta_exempt(m, b) && !move_gives_check(b, m)) {
-      const int victim = b.cells[index64_to_square[move_to64(m)]];
-      int optimistic = delta_base + see_piece_value[victim];
-      if (victim == piece_empty && move_kind(m) == move_kind_en_passant)
-        optimistic += en_passant_victim;
-      if (optimistic <= alpha) {
+    if (zero_window) {
+      const int optimistic = delta_value(b, m, delta_base);
+      if (optimistic <= alpha && delta_prunable(b, m)) {
         search_note_pruned(optimistic, best, pv);
         continue;
       }

@@ -93,6 +93,21 @@ TEST_F(Quiesce, DeltaPruningOnlyInZeroWindows) {
   EXPECT_EQ(move_text(pv[0]), "a1a5");
 }
 
+TEST_F(Quiesce, ChecksAndExemptMovesAreSearchedAfterAPrunedCaptureRaisedBest) {
+  // The rook's capture of the knight on a5 comes first and is pruned at a
+  // zero window on its optimistic value, raising best to it. The next
+  // capture takes only a pawn, so its credited value lies below that best;
+  // it is searched all the same because it gives check (Nxd6+) or is exempt
+  // (cxb7, a pawn onto its seventh rank).
+  for (const char* fen : {"4k1q1/8/3p4/n7/4N3/8/8/R3K3 w - - 0 1",
+                          "4k1q1/1p6/2P5/n7/8/8/8/R3K3 w - - 0 1"}) {
+    board b = board_from(fen);
+    const int optimistic = eval_position(b) + 50 + 325;
+    run(b, optimistic, optimistic + 1, -1, 1);
+    EXPECT_GT(nodes, 1) << fen;
+  }
+}
+
 TEST_F(Quiesce, EnPassantIsWeighedAtStandPatPlus150) {
   board b = board_from("q3k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
   const int eval = eval_position(b);
