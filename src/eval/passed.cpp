@@ -43,6 +43,10 @@ inline void passed_value(const board& b, int colour, int file, int& opening, int
   const int factor = eval_passed_rank_factor[row];
 
   opening += (factor * 60 + 128) / 256 + 10;
+  endgame += 20;
+  // Without a rank factor the pawn's chances add (0 * t + 128) / 256, that
+  // is nothing, whatever they are: no race or exchange to weigh.
+  if (factor == 0) return;
 
   int value = 120;
   const bool unstoppable = b.piece_count[enemy] <= 1 &&
@@ -53,7 +57,6 @@ inline void passed_value(const board& b, int colour, int file, int& opening, int
   } else if (b.cells[front] == piece_empty && push_is_safe(b, pawn, front)) {
     value = 180;
   }
-  endgame += 20;
   const int race = value + 20 * square_distance(b.piece_list[enemy][0], front) -
                    5 * square_distance(b.piece_list[colour][0], front);
   if (race > 0) endgame += (factor * race + 128) / 256;

@@ -43,6 +43,8 @@ TEST_F(passed_test, rank_values_and_the_kings) {
   const passed_row rows[] = {
       {"no passed pawn", "4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1", 0, 0},
       {"rank 3: factor 0", "k7/8/8/8/8/4P3/8/4K3 w - - 0 1", 10, 20},
+      // e4 (factor 26) with a black knight on h1: no race; e5 is free.
+      {"rank 4", "k7/8/8/8/4P3/8/8/4K2n w - - 0 1", 16, endgame_value(26, 180, 4, 4)},
       // e5 with the black king on a5: it cannot catch the pawn (4 > 3).
       {"square rule, white to move", "8/8/8/k3P3/8/8/8/4K3 w - - 0 1", 28,
        endgame_value(77, 920, 4, 5)},
