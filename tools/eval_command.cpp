@@ -2,7 +2,9 @@
 // static evaluation of one position and, as its last line, the evaluation
 // from the side to move's point of view with the default options.
 // "eval --speed [ROUNDS]" measures evaluations per second over every
-// position one and two plies from a fixed list.
+// position two plies from a fixed list; "eval --terms [ROUNDS]" the time
+// per position of the cache probes, of each piece term and endgame rule,
+// and of the whole evaluation over the same positions.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,9 +78,11 @@ constexpr const char* speed_positions[] = {
     "8/7r/1k6/3p2p1/3n1p1p/2K2P2/4P3/8 w - - 2 31",
 };
 
-// Plays every move and every reply from each listed position, evaluating
-// each position reached when `evaluate` is set; returns the positions seen.
-long walk(bool evaluate, long& checksum) {
+// Plays every move and every reply from each listed position and hands each
+// position reached to visit(board), summing what it returns into `checksum`;
+// returns the positions seen.
+template <typename Visit>
+long walk(Visit visit, long& checksum) {
   long positions = 0;
   for (const char* fen : speed_positions) {
     board b;
@@ -93,7 +97,7 @@ long walk(bool evaluate, long& checksum) {
       for (int j = 0; j < replies.count; ++j) {
         take_back_record reply;
         move_play(b, reply, replies.moves[j]);
-        if (evaluate) checksum += eval_position(b);
+        checksum += visit(b);
         ++positions;
         move_take_back(b, reply, replies.moves[j]);
       }
@@ -103,21 +107,96 @@ long walk(bool evaluate, long& checksum) {
   return positions;
 }
 
-double seconds_of(bool evaluate, int rounds, long& positions, long& checksum) {
+template <typename Visit>
+double seconds_of(Visit visit, int rounds, long& positions, long& checksum) {
   const auto begin = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; ++r) positions = walk(evaluate, checksum);
+  for (int r = 0; r < rounds; ++r) positions = walk(visit, checksum);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
+
+long no_visit(const board&) { return 0; }
 
 int eval_speed(int rounds) {
   tool_setup(speed_positions[0]);
   long positions = 0, checksum = 0;
-  const double with = seconds_of(true, rounds, positions, checksum);
-  const double without = seconds_of(false, rounds, positions, checksum);
+  const double with = seconds_of(eval_position, rounds, positions, checksum);
+  const double without = seconds_of(no_visit, rounds, positions, checksum);
   const double evaluations = static_cast<double>(positions) * rounds;
   std::printf("positions %ld, rounds %d, checksum %ld\n", positions, rounds, checksum);
   std::printf("walk %.3f s, walk and evaluation %.3f s\n", without, with);
   std::printf("%.0f evaluations per second\n", evaluations / (with - without));
+  return 0;
+}
+
+// The cache probes every term needs, then one term on their entries; each
+// visit returns the term's sums so that nothing is left out.
+long probes_only(const board& b) {
+  return material_cache_probe(b).phase + pawn_cache_probe(b).opening;
+}
+
+template <typename Term>
+long probes_and(const board& b, Term term) {
+  const material_entry material = material_cache_probe(b);
+  const pawn_entry pawns = pawn_cache_probe(b);
+  int64_t opening = 0, endgame = 0;
+  term(b, material, pawns, opening, endgame);
+  return material.phase + pawns.opening + opening + endgame;
+}
+
+long activity_visit(const board& b) { return probes_and(b, eval_piece_activity); }
+
+long king_danger_visit(const board& b) {
+  return probes_and(b, [](const board& p, const material_entry& material, const pawn_entry&,
+                          int64_t& opening, int64_t&) { eval_king_danger(p, material, opening); });
+}
+
+long passed_visit(const board& b) {
+  return probes_and(b, [](const board& p, const material_entry&, const pawn_entry& pawns,
+                          int64_t& opening, int64_t& endgame) {
+    eval_passed_pawns(p, pawns, opening, endgame);
+  });
+}
+
+long traps_visit(const board& b) {
+  return probes_and(b, [](const board& p, const material_entry&, const pawn_entry&,
+                          int64_t& opening, int64_t& endgame) {
+    eval_trap_patterns(p, opening, endgame);
+  });
+}
+
+long scale_rules_visit(const board& b) {
+  const material_entry material = material_cache_probe(b);
+  const pawn_entry pawns = pawn_cache_probe(b);
+  int mul[2] = {material.scale[0], material.scale[1]};
+  endgame_scale_rules(b, material, pawns, mul);
+  return material.phase + pawns.opening + mul[0] + mul[1];
+}
+
+// Nanoseconds per position of the cache probes, of each term beyond them,
+// and of the whole evaluation, each the time of a walk with the visit less
+// the time of the walk with the step below it.
+int eval_terms(int rounds) {
+  tool_setup(speed_positions[0]);
+  long positions = 0, checksum = 0;
+  const double walk = seconds_of(no_visit, rounds, positions, checksum);
+  const double probes = seconds_of(probes_only, rounds, positions, checksum);
+  const double per_position = 1e9 / (static_cast<double>(positions) * rounds);
+  struct row {
+    const char* name;
+    long (*visit)(const board&);
+  };
+  const row terms[] = {{"activity", activity_visit},       {"king danger", king_danger_visit},
+                       {"passed pawns", passed_visit},     {"trap patterns", traps_visit},
+                       {"scale rules", scale_rules_visit}};
+  std::printf("positions %ld, rounds %d, walk %.3f s\n", positions, rounds, walk);
+  std::printf("%-14s %8.1f ns\n", "cache probes", (probes - walk) * per_position);
+  for (const row& term : terms) {
+    const double seconds = seconds_of(term.visit, rounds, positions, checksum);
+    std::printf("%-14s %8.1f ns\n", term.name, (seconds - probes) * per_position);
+  }
+  const double whole = seconds_of(eval_position, rounds, positions, checksum);
+  std::printf("%-14s %8.1f ns\n", "evaluation", (whole - walk) * per_position);
+  std::printf("checksum %ld\n", checksum);
   return 0;
 }
 
@@ -128,8 +207,12 @@ int tool_eval(int argc, char** argv) {
   if (argc >= 1 && std::strcmp(argv[0], "--speed") == 0) {
     return eval_speed(argc >= 2 ? std::atoi(argv[1]) : 20);
   }
+  if (argc >= 1 && std::strcmp(argv[0], "--terms") == 0) {
+    return eval_terms(argc >= 2 ? std::atoi(argv[1]) : 20);
+  }
   if (argc != 1) {
-    std::fprintf(stderr, "usage: kolvar-tool eval FEN | eval --speed [ROUNDS]\n");
+    std::fprintf(stderr,
+                 "usage: kolvar-tool eval FEN | eval --speed [ROUNDS] | eval --terms [ROUNDS]\n");
     return 2;
   }
   return eval_one(argv[0]);

@@ -22,6 +22,7 @@ int usage() {
                "commands:\n"
                "  perft [--divide] DEPTH [FEN]   count the legal move paths of DEPTH plies\n"
                "  eval FEN | --speed [ROUNDS]    static evaluation; evaluations per second\n"
+               "  eval --terms [ROUNDS]          time per position of each evaluation term\n"
                "  bench [DEPTH]                  fixed-depth searches: nodes, best moves, speed\n"
                "  movegen --speed [REPEAT]       calls per second of the generators and tests\n");
   return 2;
