@@ -172,8 +172,16 @@ int search_node(board& b, int alpha, int beta, int depth, int height, move* pv, 
     bool any_move = false;
     int searched = 0;
     int futility = futility_none;
+    // Once the futility value is at most alpha and best has reached it, a
+    // move that futility pruning takes is skipped without changing the node,
+    // legal or not: the picker drops it before its legality test.
+    auto pruned_unchanged = [&](move m) {
+      return futility != futility_none && futility <= alpha && best >= futility &&
+             type != node_pv && !in_check && futility_candidate(b, m) &&
+             !move_gives_check(b, m);
+    };
     take_back_record record;
-    for (move m; (m = order_pick_next(picker)) != move_none;) {
+    for (move m; (m = order_pick_next(picker, pruned_unchanged)) != move_none;) {
       any_move = true;
       const int move_value = picker.value;
       const bool extended = move_extended(b, m, single_reply, type == node_pv);

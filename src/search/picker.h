@@ -123,11 +123,17 @@ inline bool order_serve_test(move_picker& p, move m) {
   }
 }
 
+// Whether the moves of the serving mode come from the picker's own
+// generators, and so fit the position; the hash move and the killers come
+// from the tables and the given list from the caller.
+inline bool order_serves_generated(int state) {
+  return state != serve_hash && state != serve_killer && state != serve_given;
+}
+
 // The next move to search, or 0 when the node has no more; sets p.value.
-// In the quiescence capture mode each move is first shown to
-// `caller_skips`: a move it takes is dropped before the mode's tests, for a
-// caller that would leave it unsearched, and unchanged by it, whatever those
-// tests say.
+// Each generated move is first shown to `caller_skips`: a move it takes is
+// dropped before the serving mode's tests, for a caller that would prune it
+// unsearched, its node unchanged by it, whatever those tests say.
 template <typename Skip>
 inline move order_pick_next(move_picker& p, Skip caller_skips) {
   for (;;) {
@@ -136,7 +142,7 @@ inline move order_pick_next(move_picker& p, Skip caller_skips) {
     }
     const move m = p.current.moves[p.list_pos++];
     p.value = order_plain_value;
-    if (p.state == serve_qs_capture && caller_skips(m)) continue;
+    if (order_serves_generated(p.state) && caller_skips(m)) continue;
     if (order_serve_test(p, m)) return m;
   }
 }

@@ -87,12 +87,12 @@ int search_quiesce(board& b, int alpha, int beta, int depth, int height, move* p
   // In a zero-window node best stays at or below alpha. A capture whose
   // credited value is at most best is pruned below without raising it, so
   // whether it is sound or legal changes nothing: the picker drops it before
-  // its exchange and legality tests.
-  auto pruned_unchanged = [&](move m) {
-    return zero_window && delta_value(b, m, delta_base) <= best && delta_prunable(b, m);
-  };
-
+  // its exchange and legality tests. (Quiet checks are never pruned.)
   move_picker picker;
+  auto pruned_unchanged = [&](move m) {
+    return zero_window && picker.state == serve_qs_capture &&
+           delta_value(b, m, delta_base) <= best && delta_prunable(b, m);
+  };
   order_picker_init_quiesce(picker, b, checkers, depth >= 0);
   move child[pv_capacity];
   take_back_record record;

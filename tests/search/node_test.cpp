@@ -593,6 +593,31 @@ TEST_F(Node, FutilitySkipsOnlyQuietMovesAndOnlyAtTheLastTwoPlies) {
   }
 }
 
+TEST_F(Node, FutilityNeverSkipsChecksOrPushesToTheSeventh) {
+  // Queen against rook and two pawns, at depth 2 with the extended margin.
+  // The quiet moves of the king come first and are pruned; then the rook's,
+  // of which g1 and h8 give check; then the pawns', of which b7 reaches the
+  // seventh rank. The checks and the push are searched by the full-width
+  // search, which stores their positions in the table; the pruned moves
+  // around them are not. Every searched move fails low, and the node
+  // returns the futility value.
+  board b = board_from("3q2k1/8/1P6/8/8/8/P7/K6R w - - 0 1");
+  const int optimistic = eval_position(b) + option_read_int("Extended Futility Margin");
+  EXPECT_EQ(run(b, optimistic, optimistic + 1, 2, 2, node_cut), optimistic);
+  for (const char* searched : {"h1g1", "h1h8", "b6b7"}) {
+    board child = b;
+    take_back_record record;
+    move_play(child, record, parse_move(b, searched));
+    EXPECT_TRUE(table_holds(child)) << searched;
+  }
+  for (const char* pruned : {"a1b1", "h1f1", "a2a3"}) {
+    board child = b;
+    take_back_record record;
+    move_play(child, record, parse_move(b, pruned));
+    EXPECT_FALSE(table_holds(child)) << pruned;
+  }
+}
+
 TEST_F(Node, HistoryReductionChangesTheTree) {
   // Without null moves, so that the zero window is searched move by move.
   option_assign("NullMove Pruning", "Never");
