@@ -216,8 +216,8 @@ constexpr auto storm_by_pawns = [] {
   return table;
 }();
 
-// The value of a king whose three files are fully sheltered: counted as 11,
-// the smallest shelter value there is.
+// What a king whose three files are fully sheltered (shelter sum 0) counts:
+// 11, the smallest shelter of a single file.
 constexpr int full_shelter = 11;
 
 inline int shelter(const board& b, int colour, int file, int mask) {
@@ -247,8 +247,9 @@ inline int king_shelter(const board& b, int colour) {
   const int current =
       shelter_storm(b, colour, square_file(king), rank_mask_from[relative_row(king, colour)]);
   int best = current;
-  // No shelter value lies below 11 (a full shelter counts as 11), so a
-  // king that has it already gains nothing from castling.
+  // No value of shelter_storm lies below 11: a shelter sum that is not 0
+  // is at least 11, one that is 0 counts as 11, and storms only add. A king
+  // at 11 already gains nothing from castling.
   if (current > full_shelter) {
     const int rights = b.castle_rights >> (2 * colour);
     if (rights & castle_white_king_side) best = std::min(best, shelter_storm(b, colour, 10, 0xff));
