@@ -78,9 +78,9 @@ inline int rook_file_opening(const board& b, const material_entry& material, int
 // on its second rank or its king is shut on the eighth.
 inline bool seventh_rank_counts(const board& b, const pawn_entry& pawns, int colour, int square) {
   const int enemy = colour ^ 1;
-  return relative_row(square, colour) == 10 &&
+  return square_relative_row(square, colour) == 10 &&
          ((pawns.side_flags[enemy] & pawn_side_on_second_rank) ||
-          relative_row(b.piece_list[enemy][0], colour) == 11);
+          square_relative_row(b.piece_list[enemy][0], colour) == 11);
 }
 
 // One colour's activity terms. The piece list holds the king first, then
@@ -245,7 +245,7 @@ inline int shelter_storm(const board& b, int colour, int file, int mask) {
 inline int king_shelter(const board& b, int colour) {
   const int king = b.piece_list[colour][0];
   const int current =
-      shelter_storm(b, colour, square_file(king), rank_mask_from[relative_row(king, colour)]);
+      shelter_storm(b, colour, square_file(king), rank_mask_from[square_relative_row(king, colour)]);
   int best = current;
   // No value of shelter_storm lies below 11: a shelter sum that is not 0
   // is at least 11, one that is 0 counts as 11, and storms only add. A king

@@ -226,15 +226,15 @@ void scale_pawn_endings(const board& b, const material_entry& material, const pa
   }
   if ((flags & material_side_pawns_one_bishop) && single &&
       square_file(enemy_king) == square_file(single) &&
-      relative_row(enemy_king, colour) > square_row(single) &&
+      square_relative_row(enemy_king, colour) > square_row(single) &&
       !endgame_bishop_on_colour(b, colour, enemy_king)) {
     mul[colour] = 1;  // the defending king stands in front of the pawns
   }
   if (flags & material_side_knight_pawn) {
     const int pawn = b.pawn_list[colour][0];
-    const int pawn_row = relative_row(pawn, colour);
+    const int pawn_row = square_relative_row(pawn, colour);
     if (square_file(enemy_king) == square_file(pawn) &&
-        pawn_row < relative_row(enemy_king, colour) && pawn_row <= 9) {
+        pawn_row < square_relative_row(enemy_king, colour) && pawn_row <= 9) {
       mul[colour] = 1;  // knight and pawn against a blockading king
     }
   }

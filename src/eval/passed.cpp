@@ -12,7 +12,7 @@ inline bool outruns_king(const board& b, int colour, int pawn, int row, int quee
   const int enemy = colour ^ 1;
   const int file = square_file(pawn);
   for (const int32_t* list = b.piece_list[colour]; *list; ++list) {
-    if (square_file(*list) == file && relative_row(*list, colour) > row) return false;
+    if (square_file(*list) == file && square_relative_row(*list, colour) > row) return false;
   }
   const int start = row == 5 ? pawn + pawn_step[colour] : pawn;  // the double step
   const int race = square_distance(start, queening) + (b.side_to_move == enemy ? 1 : 0);

@@ -102,12 +102,8 @@ extern int rank_mask_reversed[256];  // bit i moved to bit 7 - i
 // differences no pair of squares has.
 extern int king_distance[delta_table_size];
 
-// The row of a square as a colour sees it (its first rank is row 4), the
-// colour of a square (1 for a8's, 0 for a1's) and the king distance of two
-// playing squares.
-constexpr int relative_row(int square, int colour) {
-  return square_row(square) ^ rank_flip[colour];
-}
+// The colour of a square (1 for a8's, 0 for a1's) and the king distance of
+// two playing squares.
 constexpr int square_colour(int square) { return ((square >> 4) ^ square) & 1; }
 inline int square_distance(int from, int to) { return king_distance[to - from + delta_offset]; }
 

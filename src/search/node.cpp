@@ -62,7 +62,7 @@ bool move_extended(board& b, move m, bool single_reply, bool pv_node) {
     const int from = index64_to_square[move_from64(m)];
     const int to = index64_to_square[move_to64(m)];
     if (to == b.last_capture_square && see_move_value(b, m) > 0) return true;
-    if (piece_is_pawn(b.cells[from]) && relative_row(to, b.side_to_move) == 10 &&
+    if (piece_is_pawn(b.cells[from]) && square_relative_row(to, b.side_to_move) == 10 &&
         see_move_value(b, m) >= 0)
       return true;
   }
@@ -75,7 +75,7 @@ bool futility_candidate(const board& b, move m) {
   if (!order_move_is_quiet(m, b)) return false;
   const int from = index64_to_square[move_from64(m)];
   const int to = index64_to_square[move_to64(m)];
-  return !(piece_is_pawn(b.cells[from]) && relative_row(to, b.side_to_move) >= 10);
+  return !(piece_is_pawn(b.cells[from]) && square_relative_row(to, b.side_to_move) >= 10);
 }
 
 // Killers and history learn from a quiet best move; on a cut-off the quiet

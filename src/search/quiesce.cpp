@@ -54,10 +54,10 @@ bool search_delta_exempt(move m, const board& b) {
   const int side = b.side_to_move;
   const int from = index64_to_square[move_from64(m)];
   const int to = index64_to_square[move_to64(m)];
-  if (piece_is_pawn(b.cells[from]) && relative_row(to, side) >= 10) return true;
+  if (piece_is_pawn(b.cells[from]) && square_relative_row(to, side) >= 10) return true;
   const int victim = move_kind(m) == move_kind_en_passant ? pawn_code[side ^ 1] : b.cells[to];
   if ((victim & kind_queen) == kind_queen) return true;
-  return piece_is_pawn(victim) && relative_row(to, side) <= 5;
+  return piece_is_pawn(victim) && square_relative_row(to, side) <= 5;
 }
 
 int search_quiesce(board& b, int alpha, int beta, int depth, int height, move* pv) {
