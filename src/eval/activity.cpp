@@ -277,18 +277,18 @@ constexpr int relative_square(int colour, int file, int rank) {
   return square_make(4 + file, (4 + rank) ^ rank_flip[colour]);
 }
 
-// Penalties (opening, endgame) for the men of one colour caught in the
+inline int relative_cell(const int32_t* cells, int colour, int file, int rank) {
+  return cells[relative_square(colour, file, rank)];
+}
+
+// Penalties (opening, endgame) for the bishops of one colour caught in the
 // fixed patterns; the squares are mirrored by rank for black.
-inline void trap_penalties(const int32_t* cells, int colour, int& opening, int& endgame) {
+inline void bishop_trap_penalties(const int32_t* cells, int colour, int& opening, int& endgame) {
   const int enemy = colour ^ 1;
   const int bishop = piece_codes12[4 + colour];
   const int pawn = pawn_code[colour];
   const int enemy_pawn = pawn_code[enemy];
-  const int king = piece_codes12[10 + colour];
-  const int rook = piece_codes12[6 + colour];
-  auto at = [cells, colour](int file, int rank) {
-    return cells[relative_square(colour, file, rank)];
-  };
+  auto at = [cells, colour](int file, int rank) { return relative_cell(cells, colour, file, rank); };
 
   // Bishops shut in behind an enemy pawn on the edge.
   if ((at(0, 6) == bishop && at(1, 5) == enemy_pawn) ||
@@ -312,7 +312,13 @@ inline void trap_penalties(const int32_t* cells, int colour, int& opening, int& 
   // A centre pawn blocked in front of its undeveloped bishop.
   if (at(3, 1) == pawn && at(3, 2) != piece_empty && at(2, 0) == bishop) opening -= 50;
   if (at(4, 1) == pawn && at(4, 2) != piece_empty && at(5, 0) == bishop) opening -= 50;
-  // A rook shut in the corner by its own king.
+}
+
+// Penalty for a rook of one colour shut in the corner by its own king.
+inline void rook_trap_penalties(const int32_t* cells, int colour, int& opening) {
+  const int king = piece_codes12[10 + colour];
+  const int rook = piece_codes12[6 + colour];
+  auto at = [cells, colour](int file, int rank) { return relative_cell(cells, colour, file, rank); };
   if ((at(2, 0) == king || at(1, 0) == king) &&
       (at(0, 0) == rook || at(0, 1) == rook || at(1, 0) == rook)) {
     opening -= 50;
@@ -323,13 +329,22 @@ inline void trap_penalties(const int32_t* cells, int colour, int& opening, int& 
   }
 }
 
+// Every bishop pattern needs a bishop of the colour it penalises, every
+// rook pattern a rook and the king on the colour's first rank.
+inline void trap_penalties(const board& b, int colour, int& opening, int& endgame) {
+  if (b.kind_count[4 + colour]) bishop_trap_penalties(b.cells, colour, opening, endgame);
+  if (b.kind_count[6 + colour] && square_relative_row(b.piece_list[colour][0], colour) == 4) {
+    rook_trap_penalties(b.cells, colour, opening);
+  }
+}
+
 }  // namespace
 
 void eval_trap_patterns(const board& b, int64_t& opening, int64_t& endgame) {
   int op[2] = {0, 0};
   int eg[2] = {0, 0};
-  trap_penalties(b.cells, colour_white, op[0], eg[0]);
-  trap_penalties(b.cells, colour_black, op[1], eg[1]);
+  trap_penalties(b, colour_white, op[0], eg[0]);
+  trap_penalties(b, colour_black, op[1], eg[1]);
   opening += op[0] - op[1];
   endgame += eg[0] - eg[1];
 }
