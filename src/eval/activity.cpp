@@ -260,13 +260,20 @@ inline int king_shelter(const board& b, int colour) {
 
 }  // namespace
 
+namespace {
+
+// One king's danger, for a side that faces a queen and another piece.
+inline int king_danger(const board& b, const material_entry& material, int colour) {
+  if (!(material.side_flags[colour] & material_side_king_danger)) return 0;
+  return king_attackers(b, colour) + king_shelter(b, colour);
+}
+
+}  // namespace
+
 void eval_king_danger(const board& b, const material_entry& material, int64_t& opening) {
-  int value[2] = {0, 0};
-  for (int colour = 0; colour < 2; ++colour) {
-    if (!(material.side_flags[colour] & material_side_king_danger)) continue;
-    value[colour] = king_attackers(b, colour) + king_shelter(b, colour);
-  }
-  opening += eval_scale(value[0] - value[1], eval_weights.king_safety_weight);
+  const int white = king_danger(b, material, colour_white);
+  const int black = king_danger(b, material, colour_black);
+  opening += eval_scale(white - black, eval_weights.king_safety_weight);
 }
 
 namespace {
