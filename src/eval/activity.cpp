@@ -163,16 +163,15 @@ inline bool reaches_king_zone(const int32_t* cells, int from, int king) {
 }
 
 // Counts the run of enemy pieces of one kind at the front of `list` that
-// reach the king's surroundings; returns the list past the run.
+// reach the king's surroundings; returns the list past the run. The count
+// is kept in a local and added once, so the loop stores nothing.
 template <int kind>
 inline const int32_t* count_attackers(const int32_t* cells, const int32_t* list, int code,
                                       int king, int& attackers, int& units) {
-  for (; cells[*list] == code; ++list) {
-    if (reaches_king_zone<kind>(cells, *list, king)) {
-      ++attackers;
-      units += eval_king_attack_units[code];
-    }
-  }
+  int count = 0;
+  for (; cells[*list] == code; ++list) count += reaches_king_zone<kind>(cells, *list, king);
+  attackers += count;
+  units += count * eval_king_attack_units[code];
   return list;
 }
 
