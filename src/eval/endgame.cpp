@@ -297,8 +297,13 @@ bool recognised_draw(const board& b, int code) {
 
 void endgame_scale_rules(const board& b, const material_entry& material, const pawn_entry& pawns,
                          int mul[2]) {
-  scale_pawn_endings(b, material, pawns, colour_white, mul);
-  scale_pawn_endings(b, material, pawns, colour_black, mul);
+  // Most positions carry none of the flags the pawn-ending rules need.
+  constexpr int pawn_ending_flags =
+      material_side_bishops_pawns | material_side_pawns_one_bishop | material_side_knight_pawn;
+  if ((material.side_flags[colour_white] | material.side_flags[colour_black]) & pawn_ending_flags) {
+    scale_pawn_endings(b, material, pawns, colour_white, mul);
+    scale_pawn_endings(b, material, pawns, colour_black, mul);
+  }
   if (material.recogniser >= recognise_kqkp && recognised_draw(b, material.recogniser)) {
     mul[colour_white] = mul[colour_black] = 1;
   }
