@@ -96,16 +96,6 @@ bool order_capture_is_sound(const board& b, move m) {
   return see_move_value(b, m) >= 0;
 }
 
-int order_victim_attacker(const board& b, move m) {
-  if (move_kind(m) == move_kind_en_passant) return 5;
-  const int victim = b.cells[index64_to_square[move_to64(m)]];
-  if (victim != piece_empty) {
-    const int mover = b.cells[index64_to_square[move_from64(m)]];
-    return piece_order6[victim] * 6 - piece_order6[mover] + 5;
-  }
-  return piece_order6[move_promotion_piece(m)] - 5;
-}
-
 int order_tactical_score(const board& b, move m) {
   const int value = order_victim_attacker(b, m);
   return order_capture_is_sound(b, m) ? value + order_sound_base : value + order_unsound_base;

@@ -10,6 +10,7 @@
 
 #include "position/board.h"
 #include "position/movegen.h"
+#include "position/notation.h"
 #include "position/tables.h"
 #include "position/types.h"
 
@@ -80,8 +81,17 @@ inline void order_killer_record(move m, int height) {
 bool order_is_underpromotion(move m);
 // Whether a capture or promotion is ordered among the good moves.
 bool order_capture_is_sound(const board& b, move m);
-// Most valuable victim, least valuable attacker: -4 .. 29.
-int order_victim_attacker(const board& b, move m);
+// Most valuable victim, least valuable attacker: -4 .. 29. Inline: the
+// capture stages score every generated capture with it.
+inline int order_victim_attacker(const board& b, move m) {
+  if (move_kind(m) == move_kind_en_passant) return 5;
+  const int victim = b.cells[index64_to_square[move_to64(m)]];
+  if (victim != piece_empty) {
+    const int mover = b.cells[index64_to_square[move_from64(m)]];
+    return piece_order6[victim] * 6 - piece_order6[mover] + 5;
+  }
+  return piece_order6[move_promotion_piece(m)] - 5;
+}
 int order_tactical_score(const board& b, move m);
 int order_move_score(move m, const board& b, int height, move hash_move);
 // Sets every value of a list of two or more moves to order_move_score.
