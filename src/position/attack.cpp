@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "position/make_move.h"
+#include "position/notation.h"
 #include "position/tables.h"
 
 namespace {
@@ -214,15 +215,82 @@ bool move_pseudo_is_legal(const board& b, move m) {
   return delta_line_step[delta_index(king - to)] == delta_line_step[delta_index(king - from)];
 }
 
-bool move_gives_check(board& b, move m) {
+namespace {
+
+// A move of kind castle, en passant or promotion as a change of at most two
+// cells emptied and two cells filled, read without touching the board.
+struct cell_change {
+  int emptied[2];
+  int filled[2];
+  int filled_piece[2];
+};
+
+inline int changed_cell(const board& b, const cell_change& change, int square) {
+  if (square == change.filled[0]) return change.filled_piece[0];
+  if (square == change.filled[1]) return change.filled_piece[1];
+  if (square == change.emptied[0] || square == change.emptied[1]) return piece_empty;
+  return b.cells[square];
+}
+
+// Whether the first man from `king` along `step` on the changed board is a
+// slider of `colour` moving along that line.
+bool changed_line_checks(const board& b, const cell_change& change, int king, int step, int colour) {
+  if (step == 0) return false;
+  int s = king + step;
+  int piece = changed_cell(b, change, s);
+  while (piece == piece_empty) {
+    s += step;
+    piece = changed_cell(b, change, s);
+  }
+  return (piece & (colour + 1)) && (step_slider_bits(step) & piece);
+}
+
+// Whether `colour` attacks `king` on the changed board when it did not
+// before: a man on a filled cell attacks it, or a line through an emptied
+// cell opens onto a slider of `colour`. Men that did not move reach the king
+// only along such a line.
+bool change_gives_check(const board& b, const cell_change& change, int king, int colour) {
+  for (int i = 0; i < 2; ++i) {
+    const int square = change.filled[i];
+    const int piece = change.filled_piece[i];
+    const int d = delta_index(king - square);
+    if ((delta_attack_mask[d] & piece) == 0) continue;
+    if ((piece & kind_queen) == 0) return true;
+    if (changed_line_checks(b, change, king, delta_line_step[delta_index(square - king)], colour)) return true;
+  }
+  for (const int square : change.emptied) {
+    if (changed_line_checks(b, change, king, delta_line_step[delta_index(square - king)], colour)) return true;
+  }
+  return false;
+}
+
+// The cells a castling, en-passant or promotion move of the side to move
+// empties and fills; an unused slot repeats a used one.
+cell_change special_move_change(const board& b, move m) {
+  const int c = b.side_to_move;
+  const int from = index64_to_square[move_from64(m)];
+  const int to = index64_to_square[move_to64(m)];
+  switch (move_kind(m)) {
+    case move_kind_castle: {
+      const castle_targets target = castle_targets_of(c, from, to);
+      return {{from, to}, {target.king, target.rook}, {b.cells[from], b.cells[to]}};
+    }
+    case move_kind_en_passant:
+      return {{from, to ^ 16}, {to, to}, {b.cells[from], b.cells[from]}};
+    default: {
+      const int promoted = move_promotion_piece(m);
+      return {{from, from}, {to, to}, {promoted, promoted}};
+    }
+  }
+}
+
+}  // namespace
+
+bool move_gives_check(const board& b, move m) {
   const int c = b.side_to_move;
   const int enemy_king = b.piece_list[c ^ 1][0];
   if (move_kind(m) != move_kind_normal) {
-    take_back_record record;
-    move_play(b, record, m);
-    const bool check = attack_square_by_colour(b, c, enemy_king);
-    move_take_back(b, record, m);
-    return check;
+    return change_gives_check(b, special_move_change(b, m), enemy_king, c);
   }
   const int from = index64_to_square[move_from64(m)];
   const int to = index64_to_square[move_to64(m)];

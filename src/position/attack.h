@@ -110,4 +110,4 @@ bool move_en_passant_leaves_king_safe(const board& b, int from);
 // generates (the king's path unattacked) in a position not in check.
 bool move_castle_leaves_king_safe(const board& b, int king, int rook);
 // True when the move, made by the side to move, attacks the enemy king.
-bool move_gives_check(board& b, move m);
+bool move_gives_check(const board& b, move m);

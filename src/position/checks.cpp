@@ -194,9 +194,8 @@ void movegen_quiet_checks(const board& b, move_list& list) {
   pawn_push_checks(b, list, enemy_king);
 }
 
-void movegen_castle_checks(board& b, move_list& list) {
+void movegen_castle_checks(const board& b, move_list& list) {
   for (int wing = 0; wing < 2; ++wing) {
-    // move_gives_check judges a castling move after making it.
     const move m = movegen_castle_move(b, wing);
     if (m != move_none && move_gives_check(b, m)) move_list_add(list, m);
   }

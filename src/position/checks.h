@@ -8,6 +8,6 @@
 #include "position/movelist.h"
 
 void movegen_quiet_checks(const board& b, move_list& list);
-// Makes each castling move movegen_castles would generate, keeps it when
-// the enemy king is then attacked, and takes it back.
-void movegen_castle_checks(board& b, move_list& list);
+// Each castling move movegen_castles would generate that attacks the enemy
+// king once made.
+void movegen_castle_checks(const board& b, move_list& list);

@@ -145,6 +145,10 @@ TEST(Attack, MovesThatGiveCheck) {
       {"6k1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", false},
       {"8/4P3/3k4/8/8/8/8/4K3 w - - 0 1", "e7e8n", true},     // the new knight
       {"8/4P3/3k4/8/8/8/8/4K3 w - - 0 1", "e7e8q", false},
+      {"3r4/4P3/5k2/8/8/8/8/K7 w - - 0 1", "e7d8q", true},     // the queen sees through e7
+      {"3r4/4P3/5k2/8/8/8/8/K7 w - - 0 1", "e7d8n", false},
+      {"8/8/8/8/8/8/8/k2K3R w H - 0 1", "d1h1", true},         // the rook through d1
+      {"8/8/8/8/8/8/8/k1nK3R w H - 0 1", "d1h1", false},
       {"8/8/8/R2Pp2k/8/8/8/4K3 w - e6 0 1", "d5e6", true},    // both pawns leave the rank
       {"8/8/8/R2Pp3/7k/8/8/4K3 w - e6 0 1", "d5e6", false},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3", false},
