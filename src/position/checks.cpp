@@ -196,7 +196,7 @@ void movegen_quiet_checks(const board& b, move_list& list) {
 
 void movegen_castle_checks(const board& b, move_list& list) {
   for (int wing = 0; wing < 2; ++wing) {
-    const move m = movegen_castle_move(b, wing);
-    if (m != move_none && move_gives_check(b, m)) move_list_add(list, m);
+    const move m = movegen_castle_move_giving_check(b, wing);
+    if (m != move_none) move_list_add(list, m);
   }
 }

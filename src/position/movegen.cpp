@@ -250,10 +250,11 @@ bool rank_path_holds(int from, int to, Test holds) {
   }
 }
 
-// The castling move of one wing when its right is held and its paths hold;
-// `attacked` tests a square of the king's path.
-template <class Attacked>
-move castle_move(const board& b, int wing, Attacked attacked) {
+// The castling move of one wing when its right is held, its paths hold and
+// `keep` accepts it; `attacked` tests a square of the king's path, `keep`
+// sees the move before those tests.
+template <class Attacked, class Keep = decltype(every_square)>
+move castle_move(const board& b, int wing, Attacked attacked, Keep keep = every_square) {
   const int c = b.side_to_move;
   const int slot = 2 * c + wing;
   if ((b.castle_rights & (1 << slot)) == 0) return move_none;
@@ -270,8 +271,10 @@ move castle_move(const board& b, int wing, Attacked attacked) {
   };
   if (!rank_path_holds(king, target.king, empty_but(rook))) return move_none;
   if (!rank_path_holds(rook, target.rook, empty_but(king))) return move_none;
+  const move m = move_between(king, rook, move_flag_castle);
+  if (!keep(m)) return move_none;
   if (!rank_path_holds(king, target.king, [&attacked](int s) { return !attacked(s); })) return move_none;
-  return move_between(king, rook, move_flag_castle);
+  return m;
 }
 
 }  // namespace
@@ -287,8 +290,19 @@ void movegen_pieces_and_pawns(const board& b, move_list& list) {
 
 void movegen_en_passant(const board& b, move_list& list) { en_passant_moves(b, list, every_square); }
 
-move movegen_castle_move(const board& b, int wing) {
-  return castle_move(b, wing, [&b](int s) { return attack_square_by_colour(b, b.side_to_move ^ 1, s); });
+namespace {
+
+// Whether the side not to move attacks a square.
+auto enemy_attack_test(const board& b) {
+  return [&b](int s) { return attack_square_by_colour(b, b.side_to_move ^ 1, s); };
+}
+
+}  // namespace
+
+move movegen_castle_move(const board& b, int wing) { return castle_move(b, wing, enemy_attack_test(b)); }
+
+move movegen_castle_move_giving_check(const board& b, int wing) {
+  return castle_move(b, wing, enemy_attack_test(b), [&b](move m) { return move_gives_check(b, m); });
 }
 
 void movegen_castles(const board& b, move_list& list) {

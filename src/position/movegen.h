@@ -26,6 +26,9 @@ void movegen_castles(const board& b, move_list& list);
 // The castling move of one wing (0 king side, 1 queen side) when
 // movegen_castles would generate it, else move_none.
 move movegen_castle_move(const board& b, int wing);
+// movegen_castle_move when that move attacks the enemy king, else
+// move_none; the check is tested before the king's path.
+move movegen_castle_move_giving_check(const board& b, int wing);
 // Captures and promotions, without en passant and castling.
 void movegen_tactical(const board& b, move_list& list);
 // Moves that neither capture nor promote, without castling.
