@@ -284,14 +284,19 @@ cell_change special_move_change(const board& b, move m) {
   }
 }
 
+// Kept out of line: inlined, its registers would be saved and restored on
+// every call, normal moves included.
+[[gnu::noinline]] bool special_move_gives_check(const board& b, move m) {
+  const int c = b.side_to_move;
+  return change_gives_check(b, special_move_change(b, m), b.piece_list[c ^ 1][0], c);
+}
+
 }  // namespace
 
 bool move_gives_check(const board& b, move m) {
+  if (move_kind(m) != move_kind_normal) return special_move_gives_check(b, m);
   const int c = b.side_to_move;
   const int enemy_king = b.piece_list[c ^ 1][0];
-  if (move_kind(m) != move_kind_normal) {
-    return change_gives_check(b, special_move_change(b, m), enemy_king, c);
-  }
   const int from = index64_to_square[move_from64(m)];
   const int to = index64_to_square[move_to64(m)];
 
