@@ -144,6 +144,35 @@ void board_relocate_piece(board& b, int from, int piece, int to, bool update) {
   update ? relocate_man<true>(b, from, piece, to) : relocate_man<false>(b, from, piece, to);
 }
 
+namespace {
+
+// The last steps of castling and of a promotion, kept out of line so that
+// the common moves carry neither their code nor their registers.
+[[gnu::noinline]] void play_castle(board& b, int mover, int from, int to) {
+  // The rook is lifted before the king moves, so in Chess960 the two may
+  // swap squares or either may already stand on its target.
+  const castle_targets target = castle_targets_of(mover, from, to);
+  const int rook = kind_rook | (mover + 1);
+  const int rook_position = b.list_index[to];
+  remove_man<true>(b, to, rook);
+  relocate_man<true>(b, from, b.cells[from], target.king);
+  place_man<true>(b, rook, rook_position, target.rook);
+}
+
+[[gnu::noinline]] void play_promotion(board& b, take_back_record& record, int mover, int from, int to, move m) {
+  record.promoted_pawn_index = b.list_index[from];
+  remove_man<true>(b, from, b.cells[from]);
+  // The new piece goes after every piece whose code is not smaller.
+  const int promoted = move_promotion_piece(m);
+  const int32_t* list = b.piece_list[mover];
+  int n = b.piece_count[mover];
+  while (n > 0 && b.cells[list[n - 1]] < promoted) --n;
+  place_man<true>(b, promoted, n, to);
+  b.last_capture_square = to;
+}
+
+}  // namespace
+
 void move_play(board& b, take_back_record& record, move m) {
   const int from = index64_to_square[move_from64(m)];
   const int to = index64_to_square[move_to64(m)];
@@ -191,14 +220,7 @@ void move_play(board& b, take_back_record& record, move m) {
   b.last_capture_square = 0;
 
   if (kind == move_kind_castle) {
-    // The rook is lifted before the king moves, so in Chess960 the two may
-    // swap squares or either may already stand on its target.
-    const castle_targets target = castle_targets_of(mover, from, to);
-    const int rook = kind_rook | (mover + 1);
-    const int rook_position = b.list_index[to];
-    remove_man<true>(b, to, rook);
-    relocate_man<true>(b, from, piece, target.king);
-    place_man<true>(b, rook, rook_position, target.rook);
+    play_castle(b, mover, from, to);
     return;
   }
 
@@ -215,15 +237,7 @@ void move_play(board& b, take_back_record& record, move m) {
   }
 
   if (kind == move_kind_promotion) {
-    record.promoted_pawn_index = b.list_index[from];
-    remove_man<true>(b, from, piece);
-    // The new piece goes after every piece whose code is not smaller.
-    const int promoted = move_promotion_piece(m);
-    const int32_t* list = b.piece_list[mover];
-    int n = b.piece_count[mover];
-    while (n > 0 && b.cells[list[n - 1]] < promoted) --n;
-    place_man<true>(b, promoted, n, to);
-    b.last_capture_square = to;
+    play_promotion(b, record, mover, from, to, m);
     return;
   }
 
