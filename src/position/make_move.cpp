@@ -146,8 +146,9 @@ void board_relocate_piece(board& b, int from, int piece, int to, bool update) {
 
 namespace {
 
-// The last steps of castling and of a promotion, kept out of line so that
-// the common moves carry neither their code nor their registers.
+// The steps of castling and of a promotion, making and taking back, kept out
+// of line so that the common moves carry neither their code nor their
+// registers.
 [[gnu::noinline]] void play_castle(board& b, int mover, int from, int to) {
   // The rook is lifted before the king moves, so in Chess960 the two may
   // swap squares or either may already stand on its target.
@@ -169,6 +170,21 @@ namespace {
   while (n > 0 && b.cells[list[n - 1]] < promoted) --n;
   place_man<true>(b, promoted, n, to);
   b.last_capture_square = to;
+}
+
+[[gnu::noinline]] void take_back_castle(board& b, int mover, int from, int to) {
+  const castle_targets target = castle_targets_of(mover, from, to);
+  const int rook = kind_rook | (mover + 1);
+  const int king = kind_king | (mover + 1);
+  const int rook_position = b.list_index[target.rook];
+  remove_man<false>(b, target.rook, rook);
+  relocate_man<false>(b, target.king, king, from);
+  place_man<false>(b, rook, rook_position, to);
+}
+
+[[gnu::noinline]] void take_back_promotion(board& b, int pawn_index, int mover, int from, int to) {
+  remove_man<false>(b, to, b.cells[to]);
+  place_man<false>(b, pawn_code[mover], pawn_index, from);
 }
 
 }  // namespace
@@ -251,17 +267,10 @@ void move_take_back(board& b, const take_back_record& record, move m) {
   const int kind = move_kind(m);
 
   if (kind == move_kind_castle) {
-    const castle_targets target = castle_targets_of(mover, from, to);
-    const int rook = kind_rook | (mover + 1);
-    const int king = kind_king | (mover + 1);
-    const int rook_position = b.list_index[target.rook];
-    remove_man<false>(b, target.rook, rook);
-    relocate_man<false>(b, target.king, king, from);
-    place_man<false>(b, rook, rook_position, to);
+    take_back_castle(b, mover, from, to);
   } else {
     if (kind == move_kind_promotion) {
-      remove_man<false>(b, to, b.cells[to]);
-      place_man<false>(b, pawn_code[mover], record.promoted_pawn_index, from);
+      take_back_promotion(b, record.promoted_pawn_index, mover, from, to);
     } else {
       relocate_man<false>(b, to, b.cells[to], from);
     }
