@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,11 @@
 #include "position/board.h"
 #include "position/evasion.h"
 #include "position/notation.h"
+#include "search/stats.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
 #include "support/capture.h"
+#include "support/scripted_clock.h"
 #include "uci_lines.h"
 
 namespace {
@@ -113,6 +117,29 @@ TEST_F(Setup, GoAsTheFirstCommandRunsItAndAnswersALegalMove) {
   // The game position is still the start position.
   const move best = move_parse(answer.pv[0].c_str(), game_board);
   EXPECT_TRUE(best != move_none && movegen_is_legal(game_board, best)) << answers.back();
+}
+
+TEST_F(Setup, MoveTimeOfAFirstGoCountsFromTheGoLineThroughTheSetUp) {
+  // The clock: 60 ms pass while the set-up builds the hash table (clearing a
+  // large one takes that long), then a millisecond for every 200 nodes the
+  // search counts. The answer is due 100 ms after the go line was read: the
+  // search ends 3 ms before that, after 37 ms of its own.
+  scripted_clock clock;
+  static int64_t setup_ms;
+  setup_ms = 0;
+  scripted_clock::reading = [] { return setup_ms + search_stats.nodes / 200; };
+  engine_setup_observer = [](const char* step) {
+    record_step(step);
+    if (std::string(step) == "tt_allocate") setup_ms = 60;
+  };
+  setoption("OwnBook", "false");
+  const std::vector<std::string> answers = handle({"go movetime 100"});
+  EXPECT_EQ(trace, full_setup);
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(parse_uci_line(answers.back()).kind, uci_line_kind::bestmove) << answers.back();
+  const long searched_ms = std::lround(search_stats.time * 1000.0);
+  EXPECT_GE(searched_ms, 37);
+  EXPECT_LE(searched_ms, 38);
 }
 
 TEST_F(Setup, SmallHashBeforeSetupGivesTheDefaultTable) {

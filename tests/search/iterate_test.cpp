@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "frontend/clock.h"
 #include "frontend/go.h"
 #include "frontend/options.h"
 #include "frontend/uci.h"
@@ -28,6 +30,8 @@
 namespace {
 
 const char* const middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+// Depth 1 alone needs more nodes than the poll interval.
+const char* const slow_first_iteration = "k7/8/2b2b2/1QQQQQQ1/2n2n2/8/8/K7 w - - 0 1";
 
 class Driver : public testing::Test {
  protected:
@@ -164,6 +168,19 @@ bool poll_abandons() {
   return false;
 }
 
+// A fresh search limited to `soft` and `hard` seconds whose timer started at
+// 0 ms, with the first iteration done and no periodic line due.
+void start_timed_search(double soft, double hard) {
+  search_reset();
+  search_limits.time_limited = 1;
+  search_limits.soft_time = soft;
+  search_limits.hard_time = hard;
+  search_limits.abort_allowed = 1;
+  search_limits.last_report_time = 1e9;
+  scripted_clock::ms = 0;
+  search_timer_start(search_stats.timer);
+}
+
 TEST_F(Driver, PollStopsAtTheHardTimeOrAtTheSoftTimeOnTheFirstMove) {
   scripted_clock clock;
   struct row {
@@ -183,14 +200,7 @@ TEST_F(Driver, PollStopsAtTheHardTimeOrAtTheSoftTimeOnTheFirstMove) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    search_reset();
-    search_limits.time_limited = 1;
-    search_limits.soft_time = 2.0;
-    search_limits.hard_time = 4.0;
-    search_limits.abort_allowed = 1;
-    search_limits.last_report_time = 1e9;  // no periodic line
-    scripted_clock::ms = 0;
-    search_timer_start(search_stats.timer);
+    start_timed_search(2.0, 4.0);
     scripted_clock::ms = r.ms;
     search_result.move_index = r.move_index;
     search_result.value_dropped = r.dropped;
@@ -224,10 +234,8 @@ TEST_F(Driver, PollDepthRuleFlagsAndDeadline) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    search_reset();
+    start_timed_search(5.0, 1.0);
     search_limits.time_limited = r.time_limited;
-    search_limits.soft_time = 5.0;
-    search_limits.hard_time = 1.0;
     search_limits.answer_due = r.answer_due;
     search_limits.answer_deadline = 1.0;
     search_limits.depth_limited = r.depth_limit >= 0;
@@ -235,9 +243,6 @@ TEST_F(Driver, PollDepthRuleFlagsAndDeadline) {
     search_limits.abort_allowed = r.abort_allowed;
     search_limits.no_stop = r.no_stop;
     search_limits.stop_request = r.stop_request;
-    search_limits.last_report_time = 1e9;
-    scripted_clock::ms = 0;
-    search_timer_start(search_stats.timer);
     scripted_clock::ms = r.ms;
     search_result.depth = r.depth;
     search_result.move_index = 2;
@@ -296,7 +301,7 @@ TEST_F(Driver, StopOnTheInputEndsTheSearchAtThatPoll) {
       {"after depth 1", middlegame, 0, true},
       // Depth 1 alone needs more nodes than the interval: the stop read at
       // its first poll ends the search when depth 1 is complete.
-      {"during depth 1", "k7/8/2b2b2/1QQQQQQ1/2n2n2/8/8/K7 w - - 0 1", search_poll_interval, false},
+      {"during depth 1", slow_first_iteration, search_poll_interval, false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -366,6 +371,115 @@ TEST_F(Driver, ItsOwnIterationsFlagsDecideEachStop) {
     if (r.last_depth >= 3) {
       EXPECT_EQ(pv_lines[3], 1);
     }
+  }
+}
+
+// A clock that the search's own work drives: every nodes_per_ms nodes make
+// a millisecond, after clock_offset_ms.
+constexpr int64_t nodes_per_ms = 200;
+int64_t clock_offset_ms = 0;
+int64_t clock_of_the_nodes() { return clock_offset_ms + search_stats.nodes / nodes_per_ms; }
+
+// Performs `go` on `fen` in the process on that clock, the line read at 0 ms
+// and the search started `setup_ms` later, as a first go's set-up delays it;
+// the lines written.
+std::vector<std::string> go_on_the_node_clock(const char* fen, const std::string& go, int64_t setup_ms) {
+  board_from_fen(game_board, fen);
+  search_stats.nodes = 0;
+  clock_offset_ms = 0;
+  const double read_time = clock_now_seconds();
+  clock_offset_ms = setup_ms;
+  static char line[64];
+  std::snprintf(line, sizeof line, "%s", go.c_str());
+  return capture_stdout_lines([read_time] { parse_go(line, read_time); });
+}
+
+TEST_F(Driver, MoveTimeEndsTheSearchTheMarginBeforeTheDeadline) {
+  // The answer is due the move time after the reading of the go line. The
+  // search ends 3 ms before that, in the millisecond step of the clock where
+  // the 3 ms begin, wherever it is in its iteration, and not earlier: the
+  // soft limit of five move times fires no iteration rule first.
+  option_assign("OwnBook", "false");
+  scripted_clock clock;
+  scripted_clock::reading = clock_of_the_nodes;
+  struct row {
+    const char* what;
+    int64_t setup_ms;  // from the reading of the go line to the search
+    long movetime;
+  } rows[] = {
+      {"read as the search starts", 0, 100},
+      {"a longer move time", 0, 400},
+      {"read 90 ms before the search starts: 7 ms are left", 90, 100},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    tt_wipe();
+    const std::vector<std::string> lines =
+        go_on_the_node_clock(middlegame, "go movetime " + std::to_string(r.movetime), r.setup_ms);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << lines.back();
+    EXPECT_GE(clock_of_the_nodes(), r.movetime - 3);
+    EXPECT_LE(clock_of_the_nodes(), r.movetime - 2);
+    EXPECT_EQ(std::lround(search_stats.time * 1000.0), clock_of_the_nodes() - r.setup_ms) << "the search's own time";
+    // The poll ended it: the running iteration has no end line.
+    EXPECT_GE(completed_iterations(lines), 2);
+    EXPECT_EQ(last_depth_line(lines).find(" seldepth "), std::string::npos) << last_depth_line(lines);
+  }
+}
+
+TEST_F(Driver, PollsComeCloserTogetherAsTheDeadlineNears) {
+  // The nodes from a poll to the next, with a move time of 1 s read at 0 ms
+  // (the search ends at 997 ms) and a million nodes a second searched unless
+  // a row says otherwise: half the nodes that fit into the time left, no
+  // fewer than 100 and no more than the poll interval.
+  scripted_clock clock;
+  struct row {
+    const char* what;
+    int64_t ms;
+    int64_t nodes;
+    bool answer_due, no_stop;
+    int32_t countdown;  // after the poll
+  } rows[] = {
+      {"at the start no speed is known: the fewest", 0, 0, true, false, 100},
+      {"996 ms left: the interval at most", 1, 1000, true, false, search_poll_interval},
+      {"10 ms left", 987, 987000, true, false, 5000},
+      {"2 ms left", 995, 995000, true, false, 1000},
+      {"1 ms left", 996, 996000, true, false, 500},
+      {"1 ms left at a tenth of the speed: the fewest", 996, 99600, true, false, 100},
+      {"past the deadline while the answer is held: the interval", 998, 998000, true, true, search_poll_interval},
+      {"a clock budget has no deadline: the interval", 996, 996000, false, false, search_poll_interval},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    start_timed_search(5.0, 1.0);
+    search_limits.answer_due = r.answer_due;
+    search_limits.answer_deadline = r.answer_due ? 1.0 : 0.0;
+    search_limits.no_stop = r.no_stop;
+    search_result.move_index = 2;
+    scripted_clock::ms = r.ms;
+    search_stats.nodes = r.nodes;
+    search_limits.poll_countdown = search_poll_interval;  // as a node leaves it for the poll
+    EXPECT_FALSE(poll_abandons());
+    EXPECT_NEAR(search_limits.poll_countdown, r.countdown, 1);
+  }
+}
+
+TEST_F(Driver, FirstIterationCompletesPastTheDeadline) {
+  // Depth 1 of this position takes more than the poll interval's nodes,
+  // 50 ms and more on the node clock: the polls during it find the deadline
+  // passed and leave the iteration to finish; the search ends after it.
+  option_assign("OwnBook", "false");
+  scripted_clock clock;
+  scripted_clock::reading = clock_of_the_nodes;
+  for (const char* go : {"go movetime 10", "go movetime 0"}) {
+    SCOPED_TRACE(go);
+    const std::vector<std::string> lines = go_on_the_node_clock(slow_first_iteration, go, 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << lines.back();
+    EXPECT_GT(search_stats.nodes, search_poll_interval);
+    EXPECT_EQ(completed_iterations(lines), 1);
+    EXPECT_EQ(last_depth_line(lines).rfind("info depth 1 seldepth ", 0), 0u) << last_depth_line(lines);
+    EXPECT_EQ(search_result.should_stop, 1);
   }
 }
 
