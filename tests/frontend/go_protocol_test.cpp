@@ -4,11 +4,12 @@
 // and the repeatability of a fixed-depth search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/book_fixture.h"
@@ -35,11 +36,6 @@ const std::string bare_kings = "8/8/3k4/8/8/3K4/8/8 w - - 0 1";
 int64_t now_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int64_t now_us() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // The book off, `setup` sent, the one-time set-up done.
@@ -454,62 +450,61 @@ TEST(GoProtocol, KeywordWithoutItsArgumentEndsTheProcess) {
   }
 }
 
-namespace {
-
-// Runs `attempt`, which tells whether its answer came in time, until two
-// answers have come in time or six tries are spent: a loaded machine can
-// hold back any one answer, not most of them. The answers in time.
-int answers_in_time(const std::function<bool()>& attempt) {
-  int in_time = 0;
-  for (int tries = 0; tries < 6 && in_time < 2; ++tries)
-    if (attempt()) ++in_time;
-  return in_time;
-}
-
-}  // namespace
-
-TEST(GoProtocol, MoveTimeAnswerArrivesWithinTheMoveTime) {
-  // The move time counts from the sending of the "go" to the arrival of
-  // the answer. The soft limit is five times the move time, so no rule at
-  // the end of an iteration fires first: the search ends just before the
-  // deadline.
-  engine_process engine;
-  make_ready(engine);
-  for (const long movetime : {50L, 100L, 1000L}) {
-    SCOPED_TRACE(movetime);
-    EXPECT_EQ(answers_in_time([&] {
-                engine.send("position fen " + middlegame);
-                engine.send("isready");
-                EXPECT_TRUE(engine.wait_for_line("readyok", wait_ms));
-                const int64_t start = now_us();
-                const std::vector<std::string> lines = search_lines(engine, "go movetime " + std::to_string(movetime));
-                const bool in_time = now_us() - start < movetime * 1000;
-                // Most of the move time is searched, not given away.
-                EXPECT_GE(final_time(lines), movetime * 4 / 5);
-                expect_well_formed_search(lines, middlegame, 0);
-                return in_time;
-              }),
-              2);
+TEST(GoProtocol, MoveTimeOfAFirstGoCountsFromTheGoLine) {
+  // The first "go" after "uci" runs the one-time set-up before it searches;
+  // with a 256 MB hash table that takes a fifth of a second or more. The
+  // move time counts from the go all the same. The exact rule (the answer
+  // 3 ms before the deadline) is tested on a scripted clock; here the real
+  // clock of a machine that may be busy is read, at the same moment, three
+  // ways: the engine's answer, a plain sleep to the same deadline, and a
+  // second engine that runs the same set-up for an "isready".
+  //
+  // Tolerance: the answer may come after the deadline by as much as the
+  // sleep overslept, plus half the second engine's set-up, plus whatever of
+  // that set-up the move time could not hold. A busy machine stretches the
+  // set-up, a fifth of a second of work, at least as much as it delays one
+  // answer, so the tolerance grows with the load. An engine that counted
+  // its move time from the end of the set-up would answer late by the whole
+  // set-up. Early is never allowed beyond the 3 ms margin and a millisecond
+  // of clock steps: the engine cannot see its deadline before it is there.
+  using namespace std::chrono;
+  constexpr long movetime = 1500;
+  engine_process engine, twin;
+  for (engine_process* e : {&engine, &twin}) {
+    e->send("uci");
+    ASSERT_TRUE(e->wait_for_line("uciok", wait_ms));
+    e->send("setoption name OwnBook value false");
+    e->send("setoption name Hash value 256");
   }
-}
+  const steady_clock::time_point start = steady_clock::now();
+  const steady_clock::time_point deadline = start + milliseconds(movetime);
+  engine.send("go movetime " + std::to_string(movetime));
+  twin.send("isready");
+  steady_clock::time_point woke, twin_ready;
+  bool twin_answered = false;
+  std::thread sleeper([&] {
+    std::this_thread::sleep_until(deadline);
+    woke = steady_clock::now();
+  });
+  std::thread twin_reader([&] {
+    twin_answered = twin.wait_for_line("readyok", wait_ms);
+    twin_ready = steady_clock::now();
+  });
+  const std::vector<std::string> lines = lines_until_bestmove(engine, wait_ms);
+  const steady_clock::time_point answered = steady_clock::now();
+  sleeper.join();
+  twin_reader.join();
+  ASSERT_TRUE(twin_answered) << twin.error_text();
 
-TEST(GoProtocol, MoveTimeIncludesTheSetUpOfAFirstGo) {
-  // A "go" that comes first after "uci" runs the one-time set-up before it
-  // searches (clearing the default hash table alone takes milliseconds);
-  // its move time counts from the go all the same.
-  const long movetime = 100;
-  EXPECT_EQ(answers_in_time([&] {
-              engine_process engine;
-              engine.send("uci");
-              EXPECT_TRUE(engine.wait_for_line("uciok", wait_ms));
-              engine.send("setoption name OwnBook value false");
-              const int64_t start = now_us();
-              const std::vector<std::string> lines = search_lines(engine, "go movetime " + std::to_string(movetime));
-              const bool in_time = now_us() - start < movetime * 1000;
-              EXPECT_TRUE(followed_game().legal(best_of(lines)));
-              return in_time;
-            }),
-            2);
+  const auto us = [](steady_clock::duration d) { return duration_cast<microseconds>(d).count(); };
+  const int64_t late = us(answered - deadline);
+  const int64_t overslept = us(woke - deadline);
+  const int64_t setup = us(twin_ready - start);
+  const int64_t setup_beyond_the_move_time = std::max<int64_t>(setup - movetime * 1000, 0);
+  EXPECT_LE(late, overslept + setup / 2 + setup_beyond_the_move_time)
+      << "late " << late << " us; the sleep overslept " << overslept << " us; the set-up took " << setup << " us";
+  EXPECT_GE(us(answered - start), (movetime - 4) * 1000) << "the move time is searched, not given away";
+  expect_well_formed_search(lines, startpos, 0);
 }
 
 TEST(GoProtocol, ClockTimeAnswersWellBeforeTheHardLimit) {
