@@ -450,7 +450,7 @@ TEST(GoProtocol, KeywordWithoutItsArgumentEndsTheProcess) {
 
 TEST(GoProtocol, MoveTimeOfAFirstGoCountsFromTheGoLine) {
   // The first "go" after "uci" runs the one-time set-up before it searches;
-  // with a 256 MB hash table that takes a fifth of a second or more. The
+  // clearing a 256 MB hash table takes a tenth of a second or more. The
   // move time counts from the go all the same. The exact rule (the answer
   // 3 ms before the deadline) is tested on a scripted clock; here the real
   // clock of a machine that may be busy is read, at the same moment, three
@@ -460,8 +460,8 @@ TEST(GoProtocol, MoveTimeOfAFirstGoCountsFromTheGoLine) {
   // Tolerance: the answer may come after the deadline by as much as the
   // sleep overslept, plus half the second engine's set-up, plus whatever of
   // that set-up the move time could not hold. A busy machine stretches the
-  // set-up, a fifth of a second of work, at least as much as it delays one
-  // answer, so the tolerance grows with the load. An engine that counted
+  // set-up, a tenth of a second of work or more, at least as much as it
+  // delays one answer, so the tolerance grows with the load. An engine that counted
   // its move time from the end of the set-up would answer late by the whole
   // set-up. Early is never allowed beyond the 3 ms margin and a millisecond
   // of clock steps: the engine cannot see its deadline before it is there.
