@@ -54,18 +54,21 @@ void null_move_take_back(board& b, const null_move_record& saved) {
   b.key = saved.key;
 }
 
-// The extensions of a move at a node: a single reply, a winning recapture
-// or a safe pawn push to the seventh rank at PV nodes, a check.
-bool move_extended(board& b, move m, bool single_reply, bool pv_node) {
+// The extensions of a move at PV nodes only: a winning recapture or a safe
+// pawn push to the seventh rank.
+bool pv_move_extended(board& b, move m) {
+  const int from = index64_to_square[move_from64(m)];
+  const int to = index64_to_square[move_to64(m)];
+  if (to == b.last_capture_square && see_move_value(b, m) > 0) return true;
+  return piece_is_pawn(b.cells[from]) && square_relative_row(to, b.side_to_move) == 10 &&
+         see_move_value(b, m) >= 0;
+}
+
+// The extensions of a move at a node: a single reply, the PV extensions at
+// PV nodes, a check.
+inline bool move_extended(board& b, move m, bool single_reply, bool pv_node) {
   if (single_reply) return true;
-  if (pv_node) {
-    const int from = index64_to_square[move_from64(m)];
-    const int to = index64_to_square[move_to64(m)];
-    if (to == b.last_capture_square && see_move_value(b, m) > 0) return true;
-    if (piece_is_pawn(b.cells[from]) && square_relative_row(to, b.side_to_move) == 10 &&
-        see_move_value(b, m) >= 0)
-      return true;
-  }
+  if (pv_node && pv_move_extended(b, m)) return true;
   return move_gives_check(b, m);
 }
 
