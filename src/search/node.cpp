@@ -88,9 +88,9 @@ bool futility_node(int depth, int type, bool in_check) {
          (depth == 1 || (depth == 2 && search_settings.extended_futility));
 }
 
-// The rule of futility pruning for one move at a futility node: a candidate
-// that is not extended is compared with alpha. `extended` is asked last, as
-// it may cost a check test.
+// Whether futility pruning weighs move m against alpha: at a futility node,
+// a candidate move that is not extended. `extended` is asked last, as it may
+// cost a check test.
 template <typename Extended>
 bool futility_takes(const board& b, move m, bool at_futility_node, Extended extended) {
   return at_futility_node && futility_candidate(b, m) && !extended();
