@@ -70,7 +70,7 @@ struct square_line {
   int unit;
 };
 constexpr square_line difference_line(int x) {
-  const int rows = (x + 8 + 256) / 16 - 16;  // rounded to the nearest row
+  const int rows = difference_rows(x);
   const int files = x - 16 * rows;
   if (x == 0 || rows < -7 || rows > 7 || files < -7 || files > 7) return {0, 0};
   const int row_size = rows < 0 ? -rows : rows;

@@ -53,11 +53,17 @@ inline constexpr int rook_steps[5] = {-16, -1, 1, 16, 0};
 inline constexpr int queen_steps[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
 inline constexpr int king_steps[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
 
+// The rows of a board difference d = 16 r + f with f in -8..7: d rounded
+// to the nearest row. The offset keeps the dividend at or above 0, so the
+// division rounds down, for every d from -264 on: differences of two
+// squares and sums of two of them.
+constexpr int difference_rows(int d) { return (d + 8 + 256) / 16 - 16; }
+
 // A board step in the 0..63 numbering: a step of r rows and f files is
 // 16 r + f on the board and 8 r + f there. Along a ray the move code
 // (from64 << 6) | to64 so changes by this amount per square.
 constexpr int step_index64(int step) {
-  const int rows = (step + 8 + 128) / 16 - 8;  // rounded to the nearest row
+  const int rows = difference_rows(step);
   return rows * 8 + (step - rows * 16);
 }
 static_assert(step_index64(-33) == -17 && step_index64(31) == 15 && step_index64(-1) == -1 &&

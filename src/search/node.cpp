@@ -54,18 +54,21 @@ void null_move_take_back(board& b, const null_move_record& saved) {
   b.key = saved.key;
 }
 
-// The extensions of a move at a node: a single reply, a winning recapture
-// or a safe pawn push to the seventh rank at PV nodes, a check.
-bool move_extended(board& b, move m, bool single_reply, bool pv_node) {
+// The extensions of a move at PV nodes only: a winning recapture or a safe
+// pawn push to the seventh rank.
+bool pv_move_extended(board& b, move m) {
+  const int from = index64_to_square[move_from64(m)];
+  const int to = index64_to_square[move_to64(m)];
+  if (to == b.last_capture_square && see_move_value(b, m) > 0) return true;
+  return piece_is_pawn(b.cells[from]) && square_relative_row(to, b.side_to_move) == 10 &&
+         see_move_value(b, m) >= 0;
+}
+
+// The extensions of a move at a node: a single reply, the PV extensions at
+// PV nodes, a check.
+inline bool move_extended(board& b, move m, bool single_reply, bool pv_node) {
   if (single_reply) return true;
-  if (pv_node) {
-    const int from = index64_to_square[move_from64(m)];
-    const int to = index64_to_square[move_to64(m)];
-    if (to == b.last_capture_square && see_move_value(b, m) > 0) return true;
-    if (piece_is_pawn(b.cells[from]) && square_relative_row(to, b.side_to_move) == 10 &&
-        see_move_value(b, m) >= 0)
-      return true;
-  }
+  if (pv_node && pv_move_extended(b, m)) return true;
   return move_gives_check(b, m);
 }
 
@@ -76,6 +79,21 @@ bool futility_candidate(const board& b, move m) {
   const int from = index64_to_square[move_from64(m)];
   const int to = index64_to_square[move_to64(m)];
   return !(piece_is_pawn(b.cells[from]) && square_relative_row(to, b.side_to_move) >= 10);
+}
+
+// Futility pruning works at the last two plies of a zero-window node that is
+// not in check: at depth 1, and at depth 2 with the extended margin.
+bool futility_node(int depth, int type, bool in_check) {
+  return type != node_pv && !in_check &&
+         (depth == 1 || (depth == 2 && search_settings.extended_futility));
+}
+
+// Whether futility pruning weighs move m against alpha: at a futility node,
+// a candidate move that is not extended. `extended` is asked last, as it may
+// cost a check test.
+template <typename Extended>
+bool futility_takes(const board& b, move m, bool at_futility_node, Extended extended) {
+  return at_futility_node && futility_candidate(b, m) && !extended();
 }
 
 // Killers and history learn from a quiet best move; on a cut-off the quiet
@@ -171,20 +189,26 @@ int search_node(board& b, int alpha, int beta, int depth, int height, move* pv, 
 
     bool any_move = false;
     int searched = 0;
+    // The futility value: computed at the first move futility pruning
+    // takes, so only ever at a futility node.
     int futility = futility_none;
+    const bool at_futility_node = futility_node(depth, type, in_check);
+    const bool pv_node = type == node_pv;  // stays so: a cut node turns only into an all node
     // Once the futility value is at most alpha and best has reached it, a
     // move that futility pruning takes is skipped without changing the node,
-    // legal or not: the picker drops it before its legality test.
+    // legal or not: the picker drops it before its legality test. Its
+    // extension is asked as the loop asks it; at a futility node (not in
+    // check, so no single reply, and off the PV) that is whether it checks.
     auto pruned_unchanged = [&](move m) {
       return futility != futility_none && futility <= alpha && best >= futility &&
-             type != node_pv && !in_check && futility_candidate(b, m) &&
-             !move_gives_check(b, m);
+             futility_takes(b, m, at_futility_node,
+                            [&] { return move_extended(b, m, single_reply, pv_node); });
     };
     take_back_record record;
     for (move m; (m = order_pick_next(picker, pruned_unchanged)) != move_none;) {
       any_move = true;
       const int move_value = picker.value;
-      const bool extended = move_extended(b, m, single_reply, type == node_pv);
+      const bool extended = move_extended(b, m, single_reply, pv_node);
       int new_depth = extended ? depth : depth - 1;
       bool reduced = false;
       if (depth >= 3 && search_settings.history_pruning && type != node_pv && !in_check &&
@@ -192,8 +216,7 @@ int search_node(board& b, int alpha, int beta, int depth, int height, move* pv, 
         --new_depth;
         reduced = true;
       }
-      if (type != node_pv && !in_check && !extended && futility_candidate(b, m) &&
-          (depth == 1 || (depth == 2 && search_settings.extended_futility))) {
+      if (futility_takes(b, m, at_futility_node, [extended] { return extended; })) {
         if (futility == futility_none)
           futility = eval_position(b) + (depth == 1 ? futility_margin_last_ply
                                                     : search_settings.extended_futility_margin);

@@ -316,6 +316,41 @@ TEST_F(endgame_test, knight_and_pawn_blockade_up_to_the_sixth_rank) {
   for (const scale_row& row : rows) expect_scales(row);
 }
 
+// Rook and pawn against rook, the pawn on the seventh rank with its rook in
+// front on the queening square, the defending king on g7 and its rook behind
+// the pawn: the defender holds when the attacking king stands at least two
+// squares from its pawn with the defending rook on ranks 1 to 3, which leave
+// it room to check from afar; at least three with the rook on ranks 4 to 6.
+TEST_F(endgame_test, rook_behind_the_seventh_rank_pawn_by_the_defending_rooks_rank) {
+  const int rook = eval_square('c', 8), pawn = eval_square('c', 7), defender = eval_square('g', 7);
+  const struct {
+    int rook_rank;
+    int holding_distance;  // the shortest distance of the attacking king from its pawn that draws
+  } rows[] = {{1, 2}, {2, 2}, {3, 2}, {4, 3}, {5, 3}, {6, 3}};
+  // Kings at distance 1, 2 and 3 from the pawn, off the pawn's file.
+  const struct {
+    int square;
+    int distance;
+  } kings[] = {{eval_square('d', 6), 1}, {eval_square('e', 5), 2}, {eval_square('e', 4), 3}};
+  for (const auto& row : rows) {
+    for (const auto& king : kings) {
+      const int list[] = {king.square, rook, pawn, defender, eval_square('c', row.rook_rank), 0};
+      EXPECT_EQ(endgame_krpkr(list), king.distance >= row.holding_distance)
+          << "defending rook on c" << row.rook_rank << ", king " << king.distance << " from the pawn";
+    }
+  }
+  // The same through the material entry, for both colours and mirrored files.
+  const scale_row positions[] = {
+      {"rook on the third, king two away", "2R5/2P3k1/8/4K3/8/2r5/8/8 w - - 0 1", 1, 1},
+      {"rook on the fourth, king two away", "2R5/2P3k1/8/4K3/2r5/8/8/8 w - - 0 1", 16, 2},
+      {"rook on the fourth, king three away", "2R5/2P3k1/8/8/2r1K3/8/8/8 w - - 0 1", 1, 1},
+      {"f-pawn, rook on the third, king two away", "5R2/1k3P2/8/3K4/8/5r2/8/8 w - - 0 1", 1, 1},
+      {"black pawn, rook on its third, king two away", "8/8/2R5/8/4k3/8/2p3K1/2r5 b - - 0 1", 1, 1},
+      {"black pawn, rook on its fourth, king two away", "8/8/8/2R5/4k3/8/2p3K1/2r5 b - - 0 1", 2, 16},
+  };
+  for (const scale_row& row : positions) expect_scales(row);
+}
+
 // King distance of two squares: the larger of the file and rank gaps.
 int board_distance(int s, int t) {
   return std::max(std::abs(square_file(s) - square_file(t)),

@@ -28,6 +28,19 @@ TEST(SquareTables, NumberingAndLastRanks) {
   EXPECT_EQ(index64_to_square[63], 0xbb);
 }
 
+// Every difference of r rows and f files, f in -8..7, over the range the
+// geometry builders use (sums of two square differences), splits back
+// into r and f.
+TEST(SquareTables, DifferenceRowsSplitsEveryDifference) {
+  for (int rows = -16; rows <= 16; ++rows) {
+    for (int files = -8; files <= 7; ++files) {
+      const int d = 16 * rows + files;
+      if (d < -264) continue;
+      EXPECT_EQ(difference_rows(d), rows) << d;
+    }
+  }
+}
+
 TEST(PieceTables, IndexOrderAndSteps) {
   struct row {
     int code, index12, order6;

@@ -475,6 +475,34 @@ TEST_F(Node, PVNodeSearchesAgainWithTheFullWindowAMoveThatBeatsAlpha) {
   EXPECT_EQ(e.upper, -value);
 }
 
+TEST_F(Node, PVNodeSearchesAgainWithTheFullWindowAMoveThatReachesBeta) {
+  // The same position against beta 350: Kd1 stays below it and raises
+  // alpha; Rxa5 then beats alpha with the zero window by more than beta,
+  // and is still searched again with the window (alpha, beta) before its
+  // cut-off. So the node is those three child searches, in that order, on
+  // the tables they leave, and returns the value of the last.
+  const int beta = 350;
+  board b = board_from("4k3/7p/8/n7/8/8/7P/R3K3 w - - 0 1");
+  board king_step = after(b, "e1d1");
+  board capture = after(b, "a1a5");
+  fresh();
+  const int first = -search(king_step, -beta, 30000, 1, 2, node_pv);
+  int64_t parts = nodes;
+  ASSERT_LT(first, beta);
+  ASSERT_GT(first, -30000);
+  const int zero_window = -search(capture, -first - 1, -first, 1, 2, node_cut);
+  parts += nodes;
+  ASSERT_GE(zero_window, beta);
+  const int again = -search(capture, -beta, -first, 1, 2, node_pv);
+  parts += nodes;
+
+  fresh();
+  seed_hash_move(b, parse_move(b, "e1d1"));
+  EXPECT_EQ(search(b, -30000, beta, 2, 1, node_pv), again);
+  EXPECT_EQ(nodes, 1 + parts);
+  EXPECT_EQ(move_text(pv[0]), "a1a5");
+}
+
 TEST_F(Node, FutilityAtTheLastTwoPlies) {
   // White has king and pawn against a queen; none of its moves captures,
   // checks or pushes to the seventh rank.

@@ -212,6 +212,38 @@ TEST_F(RootPass, MultiPvLinesAtDepthOneOnlyAfterTheLastMove) {
   }
 }
 
+TEST_F(RootPass, EachPassSeedsTheTableWithItsBestLine) {
+  // No node below the root stores the root position (no line of these
+  // depths returns to it), so its entry comes from the seeding alone: the
+  // best move, with no bounds. Each pass runs on an empty table; the best
+  // value is high in the one position and far below 0 in the other.
+  struct row {
+    const char* fen;
+    std::vector<std::string> table;
+  } rows[] = {
+      {queen_hangs, {"g1f1", "a1a2", "g1h1", "a1a8"}},
+      {"7k/8/8/8/8/8/q7/6K1 w - - 0 1", {"g1f1", "g1h1"}},
+  };
+  for (const row& r : rows) {
+    board b = board_from(r.fen);
+    prepare(b, r.table);
+    for (int depth = 1; depth <= 3; ++depth) {
+      SCOPED_TRACE(std::string(r.fen) + " depth " + std::to_string(depth));
+      tt_wipe();
+      pass(b, depth, depth == 1);
+      ASSERT_NE(search_result.best_move, move_none);
+      ASSERT_EQ(search_result.best_pv[0], search_result.best_move);
+      move m = move_none;
+      int lower_depth, upper_depth, lower, upper;
+      ASSERT_TRUE(tt_probe(b.key, &m, &lower_depth, &upper_depth, &lower, &upper));
+      EXPECT_EQ(m, search_result.best_move);
+      EXPECT_EQ(lower_depth, -128);
+      EXPECT_EQ(upper_depth, -128);
+    }
+    EXPECT_EQ(search_result.best_value > 0, r.fen == queen_hangs) << search_result.best_value;
+  }
+}
+
 TEST_F(RootPass, CurrentMoveLinesFromOneSecondOn) {
   scripted_clock clock;
   const std::vector<std::string> table = {"a1a2", "g1h1", "g1f1"};
