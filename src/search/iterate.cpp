@@ -123,7 +123,10 @@ void search_deepen() {
     search_result.value_dropped = 0;
     search_result.best_changed = 0;
     search_board = game_board;
-    search_root_pass(search_board, depth, depth == 1);
+    if (depth == 1)
+      search_root_pass_full(search_board, depth);
+    else
+      search_root_pass(search_board, depth, false);
     search_refresh_stats();
     uci_emit_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f tbhits %" PRId64, depth,
                   search_stats.seldepth, search_stats.time * 1000.0, search_stats.nodes, search_stats.nps,

@@ -61,5 +61,7 @@ void search_prepare_root(const board& b, const move_list& root_moves);
 // One root search at `depth` over the root table, on the working board; with
 // `full_window` every root move gets the full window.
 void search_root_pass(board& b, int depth, bool full_window);
+// The pass of the first iteration: every root move gets a full-window value.
+inline void search_root_pass_full(board& b, int depth) { search_root_pass(b, depth, true); }
 // Stable sort, deepest and best first.
 void search_sort_root_table(root_table_record& table);
