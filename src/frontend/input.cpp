@@ -38,20 +38,42 @@ static bool input_fill(input_reader& reader) {
   }
 }
 
+// Consumes the rest of the current line, its line feed included, or
+// everything up to the end of input.
+static void input_skip_line(input_reader& reader) {
+  for (;;) {
+    if (reader.start == reader.end && !input_fill(reader)) return;
+    const char* from = reader.buffer + reader.start;
+    const void* newline = std::memchr(from, '\n', reader.end - reader.start);
+    if (newline != nullptr) {
+      reader.start += static_cast<std::size_t>(static_cast<const char*>(newline) - from) + 1;
+      return;
+    }
+    reader.start = reader.end;
+  }
+}
+
 bool my_file_read_line(input_reader& reader, char* buffer, int size) {
+  const int room = size - 1;
   int length = 0;
-  while (length < size - 1) {
+  bool any = false;
+  for (;;) {
     if (reader.start == reader.end && !input_fill(reader)) break;
-    char c = reader.buffer[reader.start++];
-    buffer[length++] = c;
+    any = true;
+    const char c = reader.buffer[reader.start++];
     if (c == '\n') break;
+    if (c == '\r') continue;
+    if (length == room) {
+      // One character too many: the whole line goes, whatever its length,
+      // so that no part of it is read as a command of its own.
+      input_skip_line(reader);
+      length = 0;
+      break;
+    }
+    buffer[length++] = c;
   }
-  if (length == 0 && size > 1) return false;
-  int out = 0;
-  for (int i = 0; i < length && buffer[i] != '\n'; ++i) {
-    if (buffer[i] != '\r') buffer[out++] = buffer[i];
-  }
-  if (size > 0) buffer[out] = '\0';
+  if (!any) return false;
+  buffer[length] = '\0';
   return true;
 }
 

@@ -20,11 +20,12 @@ struct input_reader {
 // Prepares `reader` to read from `fd`.
 void input_reader_init(input_reader& reader, int fd);
 
-// Reads one line of at most size - 1 characters up to and including the first
-// line feed, then drops every carriage return and cuts the text at the line
-// feed. A longer line arrives in pieces. False at end of input; a
-// non-blocking descriptor with no byte yet is waited for; a read error is
-// fatal.
+// Reads one line up to and including its line feed (or the end of input)
+// into `buffer` (size >= 1), without the line feed and without any carriage
+// return. A line of more than size - 1 characters (carriage returns not
+// counted) is read to its end and dropped: it arrives as the empty line.
+// False at end of input; a non-blocking descriptor with no byte yet is
+// waited for; a read error is fatal.
 bool my_file_read_line(input_reader& reader, char* buffer, int size);
 
 // True when a byte is buffered, when the descriptor is readable, hung up or in

@@ -35,6 +35,25 @@ void release_held_answer() {
   uci_state.bestmove_pending = 0;
 }
 
+// "stop" during a search: the search ends at its next poll once its first
+// iteration is complete, and answers even when it was told to hold back.
+void stop_search() {
+  search_limits.stop_request = 1;
+  uci_state.delay_bestmove = 0;
+}
+
+// The input has ended. A running search stops as on "stop" and the command
+// loop carries on until its answer is written; a held answer is given; then
+// the process ends.
+void end_of_input() {
+  if (uci_state.searching) {
+    stop_search();
+    return;
+  }
+  if (uci_state.bestmove_pending) release_held_answer();
+  std::exit(0);
+}
+
 void answer_uci() {
   uci_emit_line("id name Kolvar 2.2.1");
   uci_emit_line("id author Selvane");
@@ -55,7 +74,9 @@ void uci_run() {
 }
 
 void uci_read_command(char* buffer) {
-  if (!my_file_read_line(input_stdin(), buffer, command_buffer_size)) std::exit(0);
+  if (my_file_read_line(input_stdin(), buffer, command_buffer_size)) return;
+  buffer[0] = '\0';
+  end_of_input();
 }
 
 void uci_handle_command() {
@@ -92,8 +113,7 @@ void uci_handle_command() {
     if (idle) uci_setoption(line);
   } else if (text_equal(line, "stop")) {
     if (searching) {
-      search_limits.stop_request = 1;
-      uci_state.delay_bestmove = 0;
+      stop_search();
     } else if (pending) {
       release_held_answer();
     }

@@ -17,7 +17,10 @@ extern uci_state_record uci_state;
 // Resets the search records and flags, sets the start position and handles
 // commands until the process ends.
 [[noreturn]] void uci_run();
-// Reads one line into `buffer` (65536 bytes); ends the process at end of input.
+// Reads one line into `buffer` (65536 bytes); a line too long for it is
+// dropped and reads as the empty line. At end of input a running search is
+// stopped as by "stop" (the line reads as empty); otherwise a held answer is
+// given and the process ends with code 0.
 void uci_read_command(char* buffer);
 // Reads one command line and performs it.
 void uci_handle_command();

@@ -27,12 +27,12 @@ constexpr int32_t result_limit = 32766;
 constexpr int32_t win_base = 35533;
 constexpr int32_t loss_base = 35532;
 
-// The cache size in bytes of a NalimovCache value, in 64 bits: 0 for
-// values at or below 0 (which the access layer refuses), at most the limit.
-std::size_t cache_bytes(int megabytes) {
-  if (megabytes <= 0) return 0;
-  const int64_t clamped = megabytes < tb_cache_limit_mb ? megabytes : tb_cache_limit_mb;
-  return static_cast<std::size_t>(clamped << 20);
+// The cache size in bytes: NalimovCache held inside its declared range
+// 1..1024 megabytes, so that the access layer is never handed the size 0 it
+// refuses (a value that is not a number reads as 0 and so gets 1).
+std::size_t cache_bytes() {
+  const int megabytes = option_read_clamped("NalimovCache", tb_cache_least_mb, tb_cache_limit_mb);
+  return static_cast<std::size_t>(megabytes) << 20;
 }
 
 // Types of a colour's men in entries 0..3 (king, pieces in list order,
@@ -78,7 +78,7 @@ void tb_load_path() { tb_men_available = tb_access_init(option_get("NalimovPath"
 
 void tb_cache_alloc() {
   if (tb_men_available == 0) return;
-  const std::size_t size = cache_bytes(option_read_int("NalimovCache"));
+  const std::size_t size = cache_bytes();
   if (tb_access_cache_in_buffer()) tb_cache_buffer = my_malloc(size);
   if (!FTbSetCacheSize(tb_cache_buffer, size)) {
     my_exit_error("tb_cache_alloc(): FTbSetCacheSize() failed\n");

@@ -578,21 +578,15 @@ TEST(GoProtocol, CommandsThatChangeTheGameAreIgnoredDuringASearch) {
   EXPECT_TRUE(followed_game().legal(best_of(lines)));
 }
 
-TEST(GoProtocol, QuitOrEndOfInputDuringASearchExitsWithoutAnswer) {
-  for (const bool quit : {true, false}) {
-    SCOPED_TRACE(quit ? "quit" : "end of input");
-    engine_process engine;
-    make_ready(engine);
-    engine.send("go infinite");
-    ASSERT_TRUE(engine.wait_for_line("info depth 3", wait_ms));
-    if (quit)
-      engine.send("quit");
-    else
-      engine.close_input();
-    EXPECT_EQ(engine.wait_exit(wait_ms), 0);
-    for (const std::string& line : engine.lines()) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
-    EXPECT_EQ(engine.error_text(), "");
-  }
+TEST(GoProtocol, QuitDuringASearchExitsWithoutAnswer) {
+  engine_process engine;
+  make_ready(engine);
+  engine.send("go infinite");
+  ASSERT_TRUE(engine.wait_for_line("info depth 3", wait_ms));
+  engine.send("quit");
+  EXPECT_EQ(engine.wait_exit(wait_ms), 0);
+  for (const std::string& line : engine.lines()) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+  EXPECT_EQ(engine.error_text(), "");
 }
 
 TEST(GoProtocol, PonderAnswerWaitsForPonderhitOrStop) {

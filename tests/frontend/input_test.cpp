@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,19 +86,63 @@ TEST_F(PipeInput, LastLineWithoutNewlineIsDeliveredBeforeTheEnd) {
   EXPECT_FALSE(ok);
 }
 
-TEST_F(PipeInput, OverlongLineArrivesInPieces) {
-  std::string text(70000, 'a');
-  text[65534] = 'b';  // last character of the first piece
-  text[65535] = 'c';  // first character of the second piece
-  // The line is larger than a pipe holds: write it from a second thread.
-  std::thread writer([&] { write_text(text + "\n"); });
-  std::string first = read_line();
-  std::string second = read_line();
+TEST_F(PipeInput, LineOfMoreThan65535CharactersIsDroppedWhole) {
+  const std::string full(65535, 'a');
+  struct row {
+    const char* what;
+    std::string line;  // sent with a line feed, followed by "isready"
+    std::string read;  // what the reader delivers for it
+  } rows[] = {
+      {"exactly the room", full, full},
+      {"the room and carriage returns", full + "\r\r", full},
+      {"one character more", full + "b", ""},
+      {"a command after the room", full + "quit", ""},
+      {"far longer than the reader's buffer", std::string(300000, 'c') + "quit", ""},
+  };
+  for (const row& r : rows) {
+    // The lines are larger than a pipe holds: write them from a second
+    // thread, and read until "isready" so that a reader that cuts the line
+    // into pieces lets the writer finish too.
+    std::thread writer([&] { write_text(r.line + "\nisready\n"); });
+    std::vector<std::string> lines;
+    while (lines.size() < 16 && (lines.empty() || lines.back() != "isready")) lines.push_back(read_line());
+    writer.join();
+    ASSERT_EQ(lines.size(), 2u) << r.what;
+    EXPECT_EQ(lines[0].size(), r.read.size()) << r.what;
+    EXPECT_TRUE(lines[0] == r.read) << r.what;
+    EXPECT_FALSE(input_pending(*reader_)) << r.what;
+  }
+}
+
+TEST_F(PipeInput, OverlongLineCutByTheEndOfInputIsDropped) {
+  std::thread writer([&] {
+    write_text(std::string(70000, 'a') + "quit");
+    close_writer();
+  });
+  bool ok = false;
+  EXPECT_EQ(read_line(&ok), "");
+  EXPECT_TRUE(ok);
+  read_line(&ok);
+  EXPECT_FALSE(ok);
   writer.join();
-  ASSERT_EQ(first.size(), 65535u);
-  EXPECT_EQ(first.back(), 'b');
-  EXPECT_EQ(second.size(), 70000u - 65535u);
-  EXPECT_EQ(second.front(), 'c');
+}
+
+TEST_F(PipeInput, NonBlockingReaderDropsAnOverlongLineThatComesInPieces) {
+  ASSERT_EQ(fcntl(fds_[0], F_SETFL, fcntl(fds_[0], F_GETFL) | O_NONBLOCK), 0);
+  auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  std::thread writer([&] {
+    pause();
+    write_text(std::string(40000, 'a'));
+    pause();
+    write_text(std::string(40000, 'b'));
+    pause();
+    write_text("quit\nisr");
+    pause();
+    write_text("eady\n");
+  });
+  EXPECT_EQ(read_line(), "");
+  EXPECT_EQ(read_line(), "isready");
+  writer.join();
 }
 
 TEST_F(PipeInput, NonBlockingReaderWaitsForBytesThatComeLater) {

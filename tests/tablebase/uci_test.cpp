@@ -69,15 +69,29 @@ TEST(TablebaseUci, NoHitsWithoutTablesOrWithEgtbOff) {
   }
 }
 
-TEST(TablebaseUci, RefusedCacheEndsTheEngine) {
-  const engine_run_result run =
-      engine_run(with_tables + "setoption name NalimovCache value 0\nisready\n");
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.error_text, "tb_cache_alloc(): FTbSetCacheSize() failed\n");
-  // Without tables the cache size is never read.
-  const engine_run_result quiet = engine_run("setoption name NalimovCache value 0\nisready\n");
-  EXPECT_EQ(quiet.exit_code, 0);
-  EXPECT_EQ(quiet.error_text, "");
+TEST(TablebaseUci, CacheSizesOutsideTheRangeAreHeldInsideIt) {
+  // Ke1 Qa1 against Kd5, white to move: the tables' mate comes through the
+  // cache, so a search that reports it had a working one.
+  const three_men_position queen{'Q', 0, 4, 0, 35, 0};
+  tb_load_tables(tables_dir);  // the library in this process, for its answer
+  const std::string mate = "mate " + std::to_string(library_mate(queen));
+  tb_load_tables("<empty>");
+  const std::string fen = three_men_fen(queen);
+  for (const char* value : {"0", "-5", "-99999999999", "abc", ""}) {
+    const std::string cache = std::string("setoption name NalimovCache value ") + value + "\n";
+    // Stored before the set-up, and changed after it.
+    for (const std::string& options : {with_tables + cache, with_tables + "isready\n" + cache}) {
+      engine_process engine;
+      engine.send(options + "isready\nposition fen " + fen + "\ngo depth 4");
+      ASSERT_TRUE(engine.wait_for_prefix("bestmove", 20000)) << options << engine.error_text();
+      const search_report report = tb_read_search_report(engine.lines());
+      EXPECT_EQ(report.last_score, mate) << options;
+      EXPECT_GT(report.tbhits, 0) << options;
+      engine.send("quit");
+      EXPECT_EQ(engine.wait_exit(5000), 0) << options;
+      EXPECT_EQ(engine.error_text(), "") << options;
+    }
+  }
 }
 
 }  // namespace

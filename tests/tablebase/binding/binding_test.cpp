@@ -227,6 +227,10 @@ TEST_F(TablebaseBinding, CacheSizeFromNalimovCache) {
       {"1", std::size_t{1} << 20},          {"4", std::size_t{4} << 20},
       {"1024", std::size_t{1024} << 20},    {"2048", std::size_t{1024} << 20},
       {"4096", std::size_t{1024} << 20},    {"99999999999", std::size_t{1024} << 20},
+      // Below the range, and texts that read as no number, hold at 1.
+      {"0", std::size_t{1} << 20},          {"-1", std::size_t{1} << 20},
+      {"-2048", std::size_t{1} << 20},      {"-99999999999", std::size_t{1} << 20},
+      {"abc", std::size_t{1} << 20},        {"", std::size_t{1} << 20},
   };
   for (const row& r : rows) {
     option_assign("NalimovCache", r.megabytes);
@@ -258,13 +262,14 @@ TEST_F(TablebaseBinding, ALayerWithItsOwnCacheGetsTheSizeAndNoBuffer) {
   tb_cache_alloc();
   EXPECT_EQ(mock_log.cache_calls, 2);
   EXPECT_EQ(mock_log.cache_size, std::size_t{8} << 20);
-  option_assign("NalimovCache", "0");
+  mock_script.refuse_cache = true;
   tb_cache_release();
   EXPECT_EXIT(tb_cache_alloc(), testing::ExitedWithCode(1), cache_failure);
 }
 
 TEST_F(TablebaseBinding, RefusedCacheIsFatalWhenTablesExist) {
-  for (const char* megabytes : {"0", "-1", "-2048", "abc", ""}) {
+  mock_script.refuse_cache = true;
+  for (const char* megabytes : {"1", "4", "1024"}) {
     option_assign("NalimovCache", megabytes);
     tb_cache_release();
     EXPECT_EXIT(tb_setup(), testing::ExitedWithCode(1), cache_failure) << megabytes;

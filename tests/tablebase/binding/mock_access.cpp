@@ -8,7 +8,7 @@ mock_script_record mock_script;
 mock_log_record mock_log;
 
 void mock_reset() {
-  mock_script = {6, true, 1, true, 0x5eed, 0};
+  mock_script = {6, true, false, 1, true, 0x5eed, 0};
   mock_log = mock_log_record{};
 }
 
@@ -38,7 +38,7 @@ bool FTbSetCacheSize(void* buffer, std::size_t size) {
   ++mock_log.cache_calls;
   mock_log.cache_buffer = buffer;
   mock_log.cache_size = size;
-  return size != 0;
+  return size != 0 && !mock_script.refuse_cache;
 }
 
 int32_t tb_access_table_number(const int32_t counts[10]) {

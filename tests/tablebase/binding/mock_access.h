@@ -10,6 +10,7 @@
 struct mock_script_record {
   int32_t men_found;     // tb_access_init's answer
   bool cache_in_buffer;  // tb_access_cache_in_buffer's answer
+  bool refuse_cache;     // FTbSetCacheSize fails whatever the size
   int32_t table_number;  // tb_access_table_number's answer
   bool registered;       // tb_access_side_registered's answer
   uint64_t index;        // the index function's answer
