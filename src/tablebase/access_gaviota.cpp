@@ -224,7 +224,7 @@ bool register_sound_files(int scheme) {
   for (const found_file& file : gaviota.files) {
     if (file.scheme != scheme) continue;
     const tb_file_verdict verdict =
-        tb_file_check(file.path.c_str(), tb_file_entries_per_side(file.table));
+        tb_file_check(file.path.c_str(), scheme, tb_file_entries_per_side(file.table));
     if (verdict != tb_file_verdict::sound) {
       say_left_out(file.path, tb_file_verdict_text(verdict));
       continue;

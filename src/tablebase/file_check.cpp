@@ -16,6 +16,10 @@ constexpr uint32_t block_size_at = 8;
 constexpr uint32_t last_block_at[2] = {16, 24};
 constexpr uint32_t index_end_at = 32;
 constexpr uint32_t offset_bytes = 4;
+// The header of a block in scheme 1: a flag byte and the entry count.
+constexpr int headed_scheme = 1;
+constexpr uint32_t block_header_size = 5;
+constexpr uint8_t block_flag_limit = 2;
 
 // No table of the library's five men at most has more entries per side
 // than 64^5, so no sound index is longer than this many blocks.
@@ -87,7 +91,31 @@ bool index_sound(const std::vector<unsigned char>& index, uint64_t index_end, ui
   return previous == length;
 }
 
-tb_file_verdict check_open_file(int fd, uint64_t entries_per_side) {
+// True when every block starts with a flag and an entry count that is a
+// full block's or one of the header's last blocks.
+bool block_headers_sound(int fd, const unsigned char* header,
+                         const std::vector<unsigned char>& index) {
+  uint64_t counts[3] = {tb_file_block_entries};
+  for (int side = 0; side < 2; ++side) {
+    const uint64_t last = read_le(header + last_block_at[side], 8);
+    counts[1 + side] = last != 0 ? last : tb_file_block_entries;
+  }
+  for (std::size_t at = 0; at + offset_bytes < index.size(); at += offset_bytes) {
+    const uint64_t start = read_le(index.data() + at, offset_bytes);
+    const uint64_t end = read_le(index.data() + at + offset_bytes, offset_bytes);
+    unsigned char block[block_header_size];
+    if (end - start < block_header_size ||
+        !read_exactly(fd, block, sizeof block, static_cast<off_t>(start))) {
+      return false;
+    }
+    const uint64_t count = read_le(block + 1, 4);
+    if (block[0] > block_flag_limit) return false;
+    if (count != counts[0] && count != counts[1] && count != counts[2]) return false;
+  }
+  return true;
+}
+
+tb_file_verdict check_open_file(int fd, int scheme, uint64_t entries_per_side) {
   struct stat status;
   if (fstat(fd, &status) != 0) return tb_file_verdict::unreadable;
   const uint64_t length = static_cast<uint64_t>(status.st_size);
@@ -105,6 +133,9 @@ tb_file_verdict check_open_file(int fd, uint64_t entries_per_side) {
   if (entries_per_side != 0 && !blocks_fit(header, blocks, entries_per_side)) {
     return tb_file_verdict::block_count;
   }
+  if (scheme == headed_scheme && !block_headers_sound(fd, header, index)) {
+    return tb_file_verdict::damaged_index;
+  }
   return tb_file_verdict::sound;
 }
 
@@ -118,10 +149,10 @@ uint64_t tb_file_entries_per_side(int32_t table) {
   return 0;
 }
 
-tb_file_verdict tb_file_check(const char* path, uint64_t entries_per_side) {
+tb_file_verdict tb_file_check(const char* path, int scheme, uint64_t entries_per_side) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return tb_file_verdict::unreadable;
-  const tb_file_verdict verdict = check_open_file(fd, entries_per_side);
+  const tb_file_verdict verdict = check_open_file(fd, scheme, entries_per_side);
   close(fd);
   return verdict;
 }

@@ -9,9 +9,15 @@
 //   bytes 32..35  where the index ends, which is where the first block starts
 //   bytes 40..    the index: one 32-bit offset per block and one after the
 //                 last, each where that block starts in the file
-// All numbers are little-endian. The probing library trusts the index
-// offset: a wrong one crashes it, so a file is used only when the header
-// and the index agree with each other and with the file's length.
+// All numbers are little-endian. In compression scheme 1 each block starts
+// with a flag byte (0 to 2) and its number of entries in 32 bits: 16,384, or
+// a last block's entries.
+//
+// The probing library trusts the index offset: a wrong one crashes it, so a
+// file is used only when the header and the index agree with each other and
+// with the file's length. The decoder of scheme 1 also crashes on a block
+// whose start has moved, so in that scheme every block's start is read too
+// (a few bytes per block).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +27,8 @@ enum class tb_file_verdict {
   unreadable,      // cannot be opened or read
   short_file,      // shorter than its header
   damaged_header,  // block size, a last block or the index offset out of place
-  damaged_index,   // block offsets that do not rise to exactly the file's length
+  damaged_index,   // block offsets that do not rise to exactly the file's length,
+                   // or (scheme 1) a block that does not start with its header
   block_count,     // not the number of blocks its material's entries take
 };
 
@@ -32,9 +39,10 @@ constexpr uint64_t tb_file_block_entries = 16384;
 // tables of three men); 0 otherwise.
 uint64_t tb_file_entries_per_side(int32_t table);
 
-// The verdict on the file at `path`; `entries_per_side` is the table's
-// index range, or 0 when it is not known.
-tb_file_verdict tb_file_check(const char* path, uint64_t entries_per_side);
+// The verdict on the file at `path` of compression scheme `scheme` (1 to
+// 4); `entries_per_side` is the table's index range, or 0 when it is not
+// known.
+tb_file_verdict tb_file_check(const char* path, int scheme, uint64_t entries_per_side);
 
 // A few words that say why a file of this verdict is left out.
 const char* tb_file_verdict_text(tb_file_verdict verdict);

@@ -41,10 +41,10 @@ void put_le(std::string& bytes, std::size_t at, uint64_t value, int count) {
 }
 
 // The verdict on `bytes` written to a scratch file.
-tb_file_verdict verdict_of(const std::string& bytes, uint64_t entries) {
+tb_file_verdict verdict_of(const std::string& bytes, int scheme, uint64_t entries) {
   const fs::path path = fs::temp_directory_path() / ("kolvar-file-check-" + std::to_string(getpid()));
   std::ofstream(path, std::ios::binary) << bytes;
-  const tb_file_verdict verdict = tb_file_check(path.c_str(), entries);
+  const tb_file_verdict verdict = tb_file_check(path.c_str(), scheme, entries);
   fs::remove(path);
   return verdict;
 }
@@ -59,14 +59,14 @@ class TablebaseFileCheck : public testing::Test {
 TEST_F(TablebaseFileCheck, EveryDebianTableIsSound) {
   for (int scheme = 1; scheme <= 4; ++scheme) {
     for (const char* stem : stems) {
-      EXPECT_EQ(tb_file_check(table_path(scheme, stem).c_str(), entries_of(stem)),
+      EXPECT_EQ(tb_file_check(table_path(scheme, stem).c_str(), scheme, entries_of(stem)),
                 tb_file_verdict::sound)
           << table_path(scheme, stem);
       // Without a known index range only the header and the index count.
-      EXPECT_EQ(tb_file_check(table_path(scheme, stem).c_str(), 0), tb_file_verdict::sound);
+      EXPECT_EQ(tb_file_check(table_path(scheme, stem).c_str(), scheme, 0), tb_file_verdict::sound);
     }
   }
-  EXPECT_EQ(tb_file_check((tables_root + "/gtb4/kzk.gtb.cp4").c_str(), 0),
+  EXPECT_EQ(tb_file_check((tables_root + "/gtb4/kzk.gtb.cp4").c_str(), 4, 0),
             tb_file_verdict::unreadable);
 }
 
@@ -139,7 +139,42 @@ TEST_F(TablebaseFileCheck, DamageToLengthHeaderOrIndexIsNamed) {
     for (const row& r : rows) {
       std::string bytes = kqk;
       r.damage(bytes);
-      EXPECT_EQ(verdict_of(bytes, entries_of("kqk")), r.verdict) << "cp" << scheme << ": " << r.name;
+      EXPECT_EQ(verdict_of(bytes, scheme, entries_of("kqk")), r.verdict) << "cp" << scheme << ": " << r.name;
+    }
+  }
+}
+
+// The decoder of scheme 1 crashes on a block whose start has moved, so in
+// that scheme each block must start with its flag and entry count; the
+// other schemes' decoders only fail on such a block.
+TEST_F(TablebaseFileCheck, InSchemeOneEveryBlockStartsWithItsHeader) {
+  using edit = std::function<void(std::string&, uint32_t)>;  // with the second block's start
+  struct row {
+    const char* name;
+    edit damage;
+  };
+  const row rows[] = {
+      {"second block starts 7 bytes late", [](std::string& b, uint32_t) { put_le(b, 44, b[44] + 7, 1); }},
+      {"second block starts 3 bytes early", [](std::string& b, uint32_t) { put_le(b, 44, b[44] - 3, 1); }},
+      {"flag 3", [](std::string& b, uint32_t at) { b[at] = 3; }},
+      {"entry count 16383", [](std::string& b, uint32_t at) { put_le(b, at + 1, 16383, 4); }},
+      {"a block of 4 bytes",
+       [](std::string& b, uint32_t at) {
+         put_le(b, 48, at + 4, 4);
+       }},
+  };
+  for (int scheme = 1; scheme <= 4; ++scheme) {
+    for (const char* stem : {"kqk", "kpk"}) {
+      const std::string intact = file_bytes(table_path(scheme, stem));
+      const uint32_t second = static_cast<unsigned char>(intact[44]) |
+                              static_cast<unsigned char>(intact[45]) << 8;
+      for (const row& r : rows) {
+        std::string bytes = intact;
+        r.damage(bytes, second);
+        const tb_file_verdict verdict = verdict_of(bytes, scheme, entries_of(stem));
+        EXPECT_EQ(verdict == tb_file_verdict::sound, scheme != 1)
+            << "cp" << scheme << " " << stem << ": " << r.name;
+      }
     }
   }
 }
@@ -148,12 +183,12 @@ TEST_F(TablebaseFileCheck, AFileOfAnotherRangeHasTheWrongNumberOfBlocks) {
   for (int scheme = 1; scheme <= 4; ++scheme) {
     // The pawn ending's 12 blocks under the name of the queen ending, and
     // the queen ending's 4 under that of the pawn ending.
-    EXPECT_EQ(tb_file_check(table_path(scheme, "kpk").c_str(), entries_of("kqk")),
+    EXPECT_EQ(tb_file_check(table_path(scheme, "kpk").c_str(), scheme, entries_of("kqk")),
               tb_file_verdict::block_count);
-    EXPECT_EQ(tb_file_check(table_path(scheme, "kqk").c_str(), entries_of("kpk")),
+    EXPECT_EQ(tb_file_check(table_path(scheme, "kqk").c_str(), scheme, entries_of("kpk")),
               tb_file_verdict::block_count);
     // A rook ending has the queen ending's range: only its answers tell.
-    EXPECT_EQ(tb_file_check(table_path(scheme, "krk").c_str(), entries_of("kqk")),
+    EXPECT_EQ(tb_file_check(table_path(scheme, "krk").c_str(), scheme, entries_of("kqk")),
               tb_file_verdict::sound);
   }
   EXPECT_EQ(entries_of("kqkr"), 0u);  // not known: the header and the index alone
