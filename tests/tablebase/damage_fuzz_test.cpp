@@ -1,9 +1,9 @@
-// Seeded damage to the blocks and the block index of table files whose
-// header and index still rise to the file's length, in every compression
-// scheme: the engine's own probe path never crashes on them (a moved block
-// start, which crashes the decoder of scheme 1, is left out by the
-// structure check there), the undamaged tables keep their answers, and the
-// set-up asks each table at most the material check's limit of probes.
+// Seeded damage to the blocks, the block index and the header of table
+// files, in every compression scheme: the engine's own probe path never
+// crashes on them (the structure check leaves out a damaged header, and in
+// scheme 1 a moved block start, which crashes that scheme's decoder), the
+// undamaged tables keep their answers, and the set-up asks each table at
+// most the material check's limit of probes.
 #if KOLVAR_GAVIOTA
 
 #include <gtest/gtest.h>
@@ -99,12 +99,24 @@ std::vector<answer> answers_of(const std::vector<std::string>& fens) {
   return answers;
 }
 
-// Damage that leaves the header and the index sound: bytes changed inside
-// the blocks, or an inner block offset moved between its neighbours.
+// The sorts of damage: bytes changed inside the blocks (two variants), an
+// inner block offset moved between its neighbours (the index still rises
+// to the file's length), or bytes of the header changed.
+enum damage_kind { blocks_first, blocks_second, moved_offset, header_bytes, damage_kinds };
+const char* const damage_names[damage_kinds] = {"blocks", "blocks", "index", "header"};
+
 std::string damaged(const std::string& intact, int kind, std::mt19937& random) {
   std::string bytes = intact;
   const uint32_t index_end = read_u32(bytes, 32);
-  if (kind < 2) {
+  if (kind == header_bytes) {
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < changes; ++i) {
+      const std::size_t at = random() % tb_file_header_size;
+      bytes[at] = static_cast<char>(bytes[at] ^ (1 + random() % 255));
+    }
+    return bytes;
+  }
+  if (kind != moved_offset) {
     const int changes = 1 + static_cast<int>(random() % 8);
     for (int i = 0; i < changes; ++i) {
       const std::size_t at = index_end + random() % (bytes.size() - index_end);
@@ -128,7 +140,6 @@ class TablebaseDamage : public testing::Test {
 };
 
 TEST_F(TablebaseDamage, SoundStructureWithDamagedBlocksNeverCrashesTheProbes) {
-  constexpr int variants_per_table = 3;  // two with damaged blocks, one with a moved offset
   std::mt19937 random(20270102);
   for (int scheme = 1; scheme <= 4; ++scheme) {
     // The intact tables' answers first.
@@ -144,7 +155,7 @@ TEST_F(TablebaseDamage, SoundStructureWithDamagedBlocksNeverCrashesTheProbes) {
     for (int t = 0; t < 5; ++t) {
       const char* stem = stems[t];
       const std::string intact = file_bytes(scheme_dir(scheme) + "/" + file_name(stem, scheme));
-      for (int kind = 0; kind < variants_per_table; ++kind) {
+      for (int kind = 0; kind < damage_kinds; ++kind) {
         const std::string bytes = damaged(intact, kind, random);
         scratch_dir dir;
         for (const char* other : stems) {
@@ -155,16 +166,18 @@ TEST_F(TablebaseDamage, SoundStructureWithDamagedBlocksNeverCrashesTheProbes) {
             fs::copy_file(scheme_dir(scheme) + "/" + name, dir.path() + "/" + name);
           }
         }
-        const std::string variant = "cp" + std::to_string(scheme) + " " + stem + " " +
-                                    (kind < 2 ? "blocks" : "index");
-        // A moved block start in scheme 1 is seen by the structure check.
+        const std::string variant =
+            "cp" + std::to_string(scheme) + " " + stem + " " + damage_names[kind];
+        // A moved block start in scheme 1 is seen by the structure check;
+        // damage inside the blocks is not.
         const std::string path = dir.path() + "/" + file_name(stem, scheme);
         const tb_file_verdict verdict = tb_file_check(
             path.c_str(), scheme, tb_file_entries_per_side(tb_catalogue_table_of_name(stem, 3)));
-        EXPECT_EQ(verdict, kind == 2 && scheme == 1 && bytes != intact
-                               ? tb_file_verdict::damaged_index
-                               : tb_file_verdict::sound)
-            << variant;
+        if (kind == moved_offset) {
+          EXPECT_EQ(verdict, scheme == 1 && bytes != intact ? tb_file_verdict::damaged_index
+                                                            : tb_file_verdict::sound)
+              << variant;
+        }
         const uint64_t before = tb_access_probe_count();
         testing::internal::CaptureStderr();
         const std::string out = capture_stdout([&] { tb_load_tables(dir.path().c_str()); });
@@ -176,7 +189,8 @@ TEST_F(TablebaseDamage, SoundStructureWithDamagedBlocksNeverCrashesTheProbes) {
         const bool kept = tb_access_side_registered(std::abs(tb_catalogue_table_of_name(stem, 3)), 0);
         EXPECT_EQ(err.empty(), kept) << variant << ": " << err;
         if (verdict != tb_file_verdict::sound) {
-          EXPECT_EQ(err, "tb_check(): " + path + ": left out: damaged block index\n") << variant;
+          EXPECT_EQ(err, "tb_check(): " + path + ": left out: " + tb_file_verdict_text(verdict) + "\n")
+              << variant;
         }
 
         for (std::size_t e = 0; e < std::size(endings); ++e) {
