@@ -20,8 +20,9 @@ constexpr int sample_draws = 600;
 constexpr int mates_in_one_wanted = 6;
 constexpr int mated_wanted = 2;
 constexpr int stalemates_wanted = 2;
-// Where no mate is possible, any positions, all draws.
-constexpr int draws_wanted = 4;
+// Where no mate is possible, any positions with the minor piece's side to
+// move, all draws (one side's blocks are fewer to read).
+constexpr int draws_wanted = 3;
 
 // A small generator of its own, seeded by the table number.
 struct check_random {
@@ -150,7 +151,7 @@ void add(sample_state& s, const board& b, int32_t score) {
 // Takes the position when the sample still wants its sort.
 void classify(sample_state& s, board& b, int32_t table, bool draws_only) {
   if (draws_only) {
-    add(s, b, 0);
+    if (b.side_to_move == colour_white) add(s, b, 0);
     return;
   }
   move_list list;

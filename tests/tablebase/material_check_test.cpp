@@ -98,7 +98,7 @@ TEST(TablebaseMaterialCheck, EachSortOfTableIsSampled) {
     const char* stem;
     int at_least;  // positions
   };
-  const row rows[] = {{"kqk", 12}, {"krk", 12}, {"kbk", 4}, {"knk", 4},
+  const row rows[] = {{"kqk", 12}, {"krk", 12}, {"kbk", 3}, {"knk", 3},
                       {"kqkr", 12}, {"kbnk", 6}, {"krpkr", 12}};
   for (const row& r : rows) {
     const int count = tb_check_sample(table_of(r.stem), positions);
