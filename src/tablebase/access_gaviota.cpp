@@ -235,6 +235,21 @@ bool register_sound_files(int scheme) {
   return any;
 }
 
+// Why a registered table is left out after its material check; null when
+// it is kept.
+const char* material_fault(int32_t table) {
+  if (!library_has_men(tb_catalogue_men(table))) return "not found by the library";
+  switch (tb_check_material(table, check_probe)) {
+    case tb_check_verdict::sound:
+      return nullptr;
+    case tb_check_verdict::no_value:
+      return "no values";
+    case tb_check_verdict::wrong_value:
+      break;
+  }
+  return "wrong values for its material";
+}
+
 // With the library started, keeps the registered tables whose answers are
 // those of their material, and returns the largest number of men among
 // them.
@@ -242,13 +257,12 @@ int32_t keep_tables_of_their_material(int scheme) {
   int32_t men_available = 0;
   for (const found_file& file : gaviota.files) {
     if (file.scheme != scheme || !gaviota.registered[file.table]) continue;
-    const int32_t men = tb_catalogue_men(file.table);
-    const bool kept = library_has_men(men) && tb_check_material(file.table, check_probe);
-    gaviota.registered[file.table] = kept;
-    if (!kept) {
-      say_left_out(file.path, "answers of another material");
-    } else if (men > men_available) {
-      men_available = men;
+    const char* fault = material_fault(file.table);
+    gaviota.registered[file.table] = fault == nullptr;
+    if (fault != nullptr) {
+      say_left_out(file.path, fault);
+    } else {
+      men_available = std::max(men_available, tb_catalogue_men(file.table));
     }
   }
   return men_available;

@@ -197,12 +197,13 @@ int tb_check_sample(int32_t table, tb_check_position* positions) {
   return s.count;
 }
 
-bool tb_check_material(int32_t table, tb_check_probe probe) {
+tb_check_verdict tb_check_material(int32_t table, tb_check_probe probe) {
   static tb_check_position positions[tb_check_probe_limit];
   const int count = tb_check_sample(table, positions);
   for (int i = 0; i < count; ++i) {
     int32_t score = 0;
-    if (!probe(positions[i].b, &score) || score != positions[i].score) return false;
+    if (!probe(positions[i].b, &score)) return tb_check_verdict::no_value;
+    if (score != positions[i].score) return tb_check_verdict::wrong_value;
   }
-  return true;
+  return tb_check_verdict::sound;
 }

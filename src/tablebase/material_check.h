@@ -38,5 +38,12 @@ struct tb_check_position {
 // and their scores; returns how many.
 int tb_check_sample(int32_t table, tb_check_position* positions);
 
-// True when `probe` gives each sampled position of `table` its score.
-bool tb_check_material(int32_t table, tb_check_probe probe);
+enum class tb_check_verdict {
+  sound,        // every sampled position got its score
+  no_value,     // the tables gave no score for a sampled position
+  wrong_value,  // a score that is not the rules' (another material, or damage)
+};
+
+// The verdict on the answers of `table` through `probe` for its sample; the
+// probes stop at the first that fails.
+tb_check_verdict tb_check_material(int32_t table, tb_check_probe probe);

@@ -254,6 +254,16 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
     for (int i = 0; i < 4; ++i) bytes[32 + i] = static_cast<char>(end >> (8 * i));
     return bytes;
   };
+  // The blocks' bytes all set to `byte`, or random for -1.
+  const auto with_blocks = [&](int byte) {
+    std::string bytes = kqk;
+    std::mt19937 block_noise(7);
+    const std::size_t index_end = static_cast<unsigned char>(kqk[32]);
+    for (std::size_t i = index_end; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<char>(byte >= 0 ? byte : static_cast<int>(block_noise()));
+    }
+    return bytes;
+  };
   std::string falling = kqk;
   falling[44] = falling[40];  // the second block starts where the first does
   falling[45] = falling[41];
@@ -271,12 +281,16 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
       {"index offset far out", with_index_end(0xffff3c), "damaged header"},
       {"index offset one entry on", with_index_end(64), "damaged block index"},
       {"a block offset falling", falling, "damaged block index"},
-      {"krk under the name kqk", file_bytes(cp4_dir + "/krk.gtb.cp4"), "answers of another material"},
+      {"krk under the name kqk", file_bytes(cp4_dir + "/krk.gtb.cp4"), "wrong values for its material"},
       {"kbk under the name kqk", file_bytes(cp4_dir + "/kbk.gtb.cp4"),  // draws only
-       "answers of another material"},
+       "wrong values for its material"},
       {"kpk under the name kqk", file_bytes(cp4_dir + "/kpk.gtb.cp4"),
        "wrong number of blocks for its material"},
       {"a third of kqk", kqk.substr(0, kqk.size() / 3), "damaged block index"},
+      // Sound structure, damaged blocks: the library decodes zero bytes to
+      // values, and random bytes to none.
+      {"blocks of zero bytes", with_blocks(0), "wrong values for its material"},
+      {"blocks of random bytes", with_blocks(-1), "no values"},
   };
 
   // The intact tables' answers, and a queen and a rook ending with the

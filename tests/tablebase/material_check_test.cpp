@@ -113,27 +113,30 @@ TEST(TablebaseMaterialCheck, EachSortOfTableIsSampled) {
 
 TEST(TablebaseMaterialCheck, AnswersOfTheWrongSortFail) {
   static tb_check_position positions[tb_check_probe_limit];
+  constexpr tb_check_verdict sound = tb_check_verdict::sound;
+  constexpr tb_check_verdict wrong = tb_check_verdict::wrong_value;
+  constexpr tb_check_verdict none = tb_check_verdict::no_value;
   struct row {
     const char* stem;
     tb_check_probe probe;
-    bool kept;
+    tb_check_verdict verdict;
   };
   const row rows[] = {
-      {"kqk", probe_oracle, true},       {"krk", probe_oracle, true},
-      {"kbk", probe_oracle, true},       {"kqkr", probe_oracle, true},
-      {"kbk", probe_draw, true},         {"knk", probe_draw, true},
-      {"kqk", probe_draw, false},        {"krk", probe_draw, false},
-      {"kqkr", probe_draw, false},       {"kqk", probe_one_ply_off, false},
-      {"kbk", probe_none, false},        {"kqk", probe_none, false},
+      {"kqk", probe_oracle, sound},  {"krk", probe_oracle, sound},
+      {"kbk", probe_oracle, sound},  {"kqkr", probe_oracle, sound},
+      {"kbk", probe_draw, sound},    {"knk", probe_draw, sound},
+      {"kqk", probe_draw, wrong},    {"krk", probe_draw, wrong},
+      {"kqkr", probe_draw, wrong},   {"kqk", probe_one_ply_off, wrong},
+      {"kbk", probe_none, none},     {"kqk", probe_none, none},
   };
   for (const row& r : rows) {
     oracle.clear();
     const int count = tb_check_sample(table_of(r.stem), positions);
     for (int i = 0; i < count; ++i) oracle[key_of(positions[i].b)] = positions[i].score;
     probes = 0;
-    EXPECT_EQ(tb_check_material(table_of(r.stem), r.probe), r.kept) << r.stem;
+    EXPECT_EQ(tb_check_material(table_of(r.stem), r.probe), r.verdict) << r.stem;
     EXPECT_LE(probes, count) << r.stem;
-    if (r.kept) {
+    if (r.verdict == sound) {
       EXPECT_EQ(probes, count) << r.stem;
     }
   }
