@@ -4,13 +4,14 @@
 // pass their checks, and turns a catalogue index back into the men the
 // library is asked about.
 //
-// The library crashes on a file whose length or header is damaged, and
-// answers wrongly from a file of another material; damage inside a file's
-// blocks gives it no value or a wrong one, but never a crash. So a file is
-// registered only when its structure is sound (tablebase/file_check.h) and
-// a few of its answers are those of its material (tablebase/material_check.h),
-// and the library is asked only about registered tables. A file left out is
-// named once on standard error, with the reason; the layer never writes to
+// The library crashes on a file whose length or header is damaged (and, in
+// scheme 1, on a block whose start has moved), and answers wrongly from a
+// file of another material; other damage inside a file's blocks gives it no
+// value or a wrong one, but no crash. So a file is registered only when its
+// structure is sound (tablebase/file_check.h) and a few of its answers are
+// those of its material (tablebase/material_check.h), and the library is
+// asked only about registered tables. A file left out is named once per
+// check on standard error, with the reason; the layer never writes to
 // standard output (the library runs with verbosity 0) and never ends the
 // process.
 #include <dirent.h>

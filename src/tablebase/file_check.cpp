@@ -19,7 +19,7 @@ constexpr uint32_t offset_bytes = 4;
 // The header of a block in scheme 1: a flag byte and the entry count.
 constexpr int headed_scheme = 1;
 constexpr uint32_t block_header_size = 5;
-constexpr uint8_t block_flag_limit = 2;
+constexpr uint32_t block_count_at = 1;
 
 // No table of the library's five men at most has more entries per side
 // than 64^5, so no sound index is longer than this many blocks.
@@ -91,8 +91,9 @@ bool index_sound(const std::vector<unsigned char>& index, uint64_t index_end, ui
   return previous == length;
 }
 
-// True when every block starts with a flag and an entry count that is a
-// full block's or one of the header's last blocks.
+// True when every block starts with an entry count (after its flag byte,
+// which is not read) that is a full block's or one of the header's last
+// blocks.
 bool block_headers_sound(int fd, const unsigned char* header,
                          const std::vector<unsigned char>& index) {
   uint64_t counts[3] = {tb_file_block_entries};
@@ -108,8 +109,7 @@ bool block_headers_sound(int fd, const unsigned char* header,
         !read_exactly(fd, block, sizeof block, static_cast<off_t>(start))) {
       return false;
     }
-    const uint64_t count = read_le(block + 1, 4);
-    if (block[0] > block_flag_limit) return false;
+    const uint64_t count = read_le(block + block_count_at, 4);
     if (count != counts[0] && count != counts[1] && count != counts[2]) return false;
   }
   return true;

@@ -10,8 +10,8 @@
 //   bytes 40..    the index: one 32-bit offset per block and one after the
 //                 last, each where that block starts in the file
 // All numbers are little-endian. In compression scheme 1 each block starts
-// with a flag byte (0 to 2) and its number of entries in 32 bits: 16,384, or
-// a last block's entries.
+// with a flag byte and its number of entries in 32 bits: 16,384, or a last
+// block's entries.
 //
 // The probing library trusts the index offset: a wrong one crashes it, so a
 // file is used only when the header and the index agree with each other and

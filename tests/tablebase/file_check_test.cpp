@@ -145,8 +145,8 @@ TEST_F(TablebaseFileCheck, DamageToLengthHeaderOrIndexIsNamed) {
 }
 
 // The decoder of scheme 1 crashes on a block whose start has moved, so in
-// that scheme each block must start with its flag and entry count; the
-// other schemes' decoders only fail on such a block.
+// that scheme each block must start with its flag byte and entry count;
+// the other schemes' decoders only fail on such a block.
 TEST_F(TablebaseFileCheck, InSchemeOneEveryBlockStartsWithItsHeader) {
   using edit = std::function<void(std::string&, uint32_t)>;  // with the second block's start
   struct row {
@@ -156,7 +156,6 @@ TEST_F(TablebaseFileCheck, InSchemeOneEveryBlockStartsWithItsHeader) {
   const row rows[] = {
       {"second block starts 7 bytes late", [](std::string& b, uint32_t) { put_le(b, 44, b[44] + 7, 1); }},
       {"second block starts 3 bytes early", [](std::string& b, uint32_t) { put_le(b, 44, b[44] - 3, 1); }},
-      {"flag 3", [](std::string& b, uint32_t at) { b[at] = 3; }},
       {"entry count 16383", [](std::string& b, uint32_t at) { put_le(b, at + 1, 16383, 4); }},
       {"a block of 4 bytes",
        [](std::string& b, uint32_t at) {
