@@ -12,16 +12,16 @@
 namespace {
 
 // Placements drawn per table at the most, and how many positions of each
-// sort the sample takes (a position one move from mate brings its mated
-// child along when the child stays in the table). The sample is complete
-// with its positions one move from mate; mated positions and stalemates
-// are taken when they come on the way.
+// sort the sample takes. The sample is complete with its positions one
+// move from mate; mated positions and stalemates are taken when they come
+// on the way. Every position has the first colour to move, so that the
+// probes read the blocks of one side to move only: a few blocks, often
+// one, which is most of the check's cost.
 constexpr int sample_draws = 600;
-constexpr int mates_in_one_wanted = 6;
+constexpr int mates_in_one_wanted = 8;
 constexpr int mated_wanted = 2;
 constexpr int stalemates_wanted = 2;
-// Where no mate is possible, any positions with the minor piece's side to
-// move, all draws (one side's blocks are fewer to read).
+// Where no mate is possible, any positions, all draws.
 constexpr int draws_wanted = 3;
 
 // A small generator of its own, seeded by the table number.
@@ -52,13 +52,20 @@ void place_start(board& b, const tb_position& men) {
   board_init_list(b);
 }
 
-// Moves one man to a random empty square (pawns off the first and last
-// ranks).
+// A random square for a pawn of `colour`: off the first and last ranks,
+// and half the time one step from promotion, where its mates are.
+int pawn_square_index(check_random& random, int colour) {
+  const int file = static_cast<int>(random.below(8));
+  if (random.below(2) == 0) return (colour == colour_white ? 6 : 1) * 8 + file;
+  return 8 + static_cast<int>(random.below(48));
+}
+
+// Moves one man to a random empty square.
 void scatter_man(board& b, check_random& random, int from) {
   const int piece = b.cells[from];
   const bool pawn = piece_is_pawn(piece);
   for (;;) {
-    const int index = pawn ? 8 + static_cast<int>(random.below(48))
+    const int index = pawn ? pawn_square_index(random, piece_colour(piece))
                            : static_cast<int>(random.below(64));
     const int to = index64_to_square[index];
     if (to == from) return;
@@ -90,27 +97,22 @@ void kings_to_the_edge(board& b, check_random& random, int mated) {
   try_move(b, b.piece_list[mated ^ 1][0], index64_to_square[king_rank * 8 + king_file]);
 }
 
-// Scatters every man, puts the kings where a mate of one side is likely,
-// and gives the other side the move, mostly; true, with the board set up
-// anew, when the position is legal.
+// Scatters every man and puts the kings where a mate of one side is
+// likely, mostly of the second colour (the first is the stronger), the
+// first colour to move; true, with the board set up anew, when the
+// position is legal.
 bool scatter(board& b, check_random& random) {
   for (int colour = 0; colour < 2; ++colour) {
     for (int i = 0; i < b.piece_count[colour]; ++i) scatter_man(b, random, b.piece_list[colour][i]);
     for (int i = 0; i < b.pawn_count[colour]; ++i) scatter_man(b, random, b.pawn_list[colour][i]);
   }
-  const int mated = static_cast<int>(random.below(2));
+  const int mated = random.below(4) == 0 ? colour_white : colour_black;
   kings_to_the_edge(b, random, mated);
-  b.side_to_move = random.below(4) == 0 ? mated : mated ^ 1;
+  b.side_to_move = colour_white;
   b.ep_square = 0;
   if (!attack_opponent_king_safe(b) || attack_checker_count(b) > checker_capacity) return false;
   board_init_list(b);
   return true;
-}
-
-int32_t table_of_board(const board& b) {
-  int32_t counts[10];
-  tb_board_counts(b, counts);
-  return std::abs(tb_catalogue_table_number(counts));
 }
 
 // A mating move of the side to move, or move_none.
@@ -149,9 +151,9 @@ void add(sample_state& s, const board& b, int32_t score) {
 }
 
 // Takes the position when the sample still wants its sort.
-void classify(sample_state& s, board& b, int32_t table, bool draws_only) {
+void classify(sample_state& s, board& b, bool draws_only) {
   if (draws_only) {
-    if (b.side_to_move == colour_white) add(s, b, 0);
+    add(s, b, 0);
     return;
   }
   move_list list;
@@ -165,15 +167,9 @@ void classify(sample_state& s, board& b, int32_t table, bool draws_only) {
     }
     return;
   }
-  if (s.mates_in_one >= mates_in_one_wanted || s.count + 2 > tb_check_probe_limit) return;
-  const move mate = mating_move(b, list);
-  if (mate == move_none) return;
+  if (s.mates_in_one >= mates_in_one_wanted || mating_move(b, list) == move_none) return;
   ++s.mates_in_one;
   add(s, b, tb_check_mate - 1);
-  take_back_record record;
-  move_play(b, record, mate);
-  if (table_of_board(b) == table) add(s, b, -tb_check_mate);
-  move_take_back(b, record, mate);
 }
 
 bool sample_full(const sample_state& s, bool draws_only) {
@@ -192,7 +188,7 @@ int tb_check_sample(int32_t table, tb_check_position* positions) {
   const bool draws_only = no_mate_possible(table);
   sample_state s{positions, 0, 0, 0, 0};
   for (int draw = 0; draw < sample_draws && !sample_full(s, draws_only); ++draw) {
-    if (scatter(b, random) && s.count < tb_check_probe_limit) classify(s, b, table, draws_only);
+    if (scatter(b, random) && s.count < tb_check_probe_limit) classify(s, b, draws_only);
   }
   return s.count;
 }

@@ -5,13 +5,15 @@
 // the table's size.
 //
 // The positions are drawn from seeded random placements of the table's
-// men, so every check of a table asks the same ones:
-//   - a position one move from mate scores mate in one ply, and the mated
-//     position its mating move leads to (when it stays in the table) scores
-//     mated now;
+// men, all with the first colour (the catalogue's) to move, so every check
+// of a table asks the same ones and reads one side's blocks only:
+//   - a position one move from mate scores mate in one ply;
 //   - a mated position scores mated now, a stalemate a draw;
 //   - where neither side has the men to mate (a lone minor piece), every
 //     position is a draw.
+// The mated positions that the mates lead to would be as good a test, but
+// they have the other side to move, and reading the other side's blocks
+// too would double the check's cost.
 // Damage inside a sound file's blocks is not what this finds: it reads a
 // few of a large file's blocks at most.
 #pragma once

@@ -97,15 +97,21 @@ TEST(TablebaseMaterialCheck, EachSortOfTableIsSampled) {
   struct row {
     const char* stem;
     int at_least;  // positions
+    bool mates;    // some of them one move from mate
   };
-  const row rows[] = {{"kqk", 12}, {"krk", 12}, {"kbk", 3}, {"knk", 3},
-                      {"kqkr", 12}, {"kbnk", 6}, {"krpkr", 12}};
+  const row rows[] = {{"kqk", 8, true},   {"krk", 8, true},  {"kpk", 8, true},
+                      {"kbk", 3, false},  {"knk", 3, false}, {"kqkr", 8, true},
+                      {"kbnk", 3, true},  {"krpkr", 8, true}};
   for (const row& r : rows) {
     const int count = tb_check_sample(table_of(r.stem), positions);
     EXPECT_GE(count, r.at_least) << r.stem;
     int mates_in_one = 0;
-    for (int i = 0; i < count; ++i) mates_in_one += positions[i].score == tb_check_mate - 1;
-    EXPECT_EQ(mates_in_one > 0, r.at_least > 4) << r.stem;
+    for (int i = 0; i < count; ++i) {
+      mates_in_one += positions[i].score == tb_check_mate - 1;
+      // One side to move, so that a check reads one side's blocks.
+      EXPECT_EQ(positions[i].b.side_to_move, positions[0].b.side_to_move) << r.stem;
+    }
+    EXPECT_EQ(mates_in_one > 0, r.mates) << r.stem;
   }
   EXPECT_EQ(tb_check_sample(0, positions), 0);
   EXPECT_EQ(tb_check_sample(tb_table_count + 1, positions), 0);
