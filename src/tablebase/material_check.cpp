@@ -1,13 +1,10 @@
 #include "tablebase/material_check.h"
 
-#include <cstdlib>
-
 #include "position/attack.h"
 #include "position/evasion.h"
 #include "position/make_move.h"
 #include "position/tables.h"
 #include "tablebase/catalogue.h"
-#include "tablebase/tablebase.h"
 
 namespace {
 
