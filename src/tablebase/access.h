@@ -48,3 +48,6 @@ bool tb_access_side_registered(int32_t table, int32_t side);
 tb_index_function tb_access_index(int32_t table, int32_t side);
 // The result code of the position behind `index`, with `side` to move.
 int32_t tb_access_probe(int32_t table, int32_t side, uint64_t index);
+// How many times this process has called the library's probe functions:
+// for the checks of tb_access_init and for tb_access_probe.
+uint64_t tb_access_probe_count();

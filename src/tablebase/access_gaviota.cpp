@@ -1,29 +1,36 @@
 // The access layer over the Gaviota probing library. The library reads and
 // decodes the tables itself; this layer finds which tables the directories
 // hold, picks the compression scheme to read, registers the tables that
-// pass their trial (tablebase/trial.h), and turns a catalogue index back
-// into the men the library is asked about.
+// pass their checks, and turns a catalogue index back into the men the
+// library is asked about.
 //
-// The layer never writes to standard output or standard error (the library
-// runs with verbosity 0) and never ends the process: a position the library
-// cannot answer, for instance from a damaged file, is a result of no value.
-// The library crashes on some damaged files and answers wrongly from a file
-// of another material, so a file is used only after its trial; the library
-// is asked only about registered tables.
+// The library crashes on a file whose length or header is damaged (and, in
+// scheme 1, on a block whose start has moved), and answers wrongly from a
+// file of another material; other damage inside a file's blocks gives it no
+// value or a wrong one, but no crash. So a file is registered only when its
+// structure is sound (tablebase/file_check.h) and a few of its answers are
+// those of its material (tablebase/material_check.h), and the library is
+// asked only about registered tables. A file left out is named once per
+// check on standard error, with the reason; the layer never writes to
+// standard output (the library runs with verbosity 0) and never ends the
+// process.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <gtb-probe.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "position/tables.h"
 #include "tablebase/access.h"
 #include "tablebase/catalogue.h"
-#include "tablebase/trial.h"
+#include "tablebase/file_check.h"
+#include "tablebase/material_check.h"
 
 static_assert(tb_NOSQUARE == tb_no_square && tb_NOPIECE == 0);
 static_assert(tb_PAWN == tb_type_pawn && tb_KNIGHT == tb_type_knight &&
@@ -38,19 +45,23 @@ namespace {
 constexpr char file_suffix[] = ".gtb.cp";
 constexpr int scheme_lowest = tb_CP1;
 constexpr int scheme_highest = tb_CP4;
+// The cache the checks' probes use before the binding sizes it.
+constexpr std::size_t check_cache_bytes = std::size_t{1} << 20;
 
-// The trials' child gets a small cache of its own; a table that sends no
-// verdict for this long is taken as hung.
-constexpr std::size_t trial_cache_bytes = std::size_t{4} << 20;
-constexpr int trial_timeout_ms = 10000;
+// A table file found in the directories: the first of its table and
+// scheme in the order of the list, which is the one the library reads.
+struct found_file {
+  int32_t table;
+  int scheme;
+  std::string path;
+};
 
 struct gaviota_state {
   uint8_t found[tb_table_count + 1];  // per table, a bit per scheme with a file
   bool registered[tb_table_count + 1];
   const char** paths;  // the directory list the library was started with
-  // What the trials' child starts the library with.
-  int trial_scheme;
-  const char** trial_paths;
+  std::vector<found_file> files;
+  uint64_t probes;  // calls of the library's probe functions
 };
 
 gaviota_state gaviota{};
@@ -69,8 +80,12 @@ void note_file(const std::string& directory, const char* name) {
   if (scheme < scheme_lowest || scheme > scheme_highest || digit[1] != '\0') return;
   const int32_t table = tb_catalogue_table_of_name(name, static_cast<std::size_t>(suffix - name));
   if (table == 0) return;
-  if (!path_is((directory + "/" + name).c_str(), S_IFREG)) return;
-  gaviota.found[std::abs(table)] |= static_cast<uint8_t>(1 << scheme);
+  const std::string path = directory + "/" + name;
+  if (!path_is(path.c_str(), S_IFREG)) return;
+  const uint8_t bit = static_cast<uint8_t>(1 << scheme);
+  if (gaviota.found[std::abs(table)] & bit) return;
+  gaviota.found[std::abs(table)] |= bit;
+  gaviota.files.push_back({std::abs(table), scheme, path});
 }
 
 void scan_directory(const std::string& directory) {
@@ -152,8 +167,18 @@ int32_t result_code(unsigned info, unsigned plies, int32_t side) {
   return static_cast<int32_t>(moves) + 1 - 32767;
 }
 
-// The library's score of a board for the trials, in plies.
-bool trial_probe(const board& b, int32_t* score) {
+// Every probe of the library goes through here, so that the probes of the
+// set-up's checks can be counted.
+int library_probe(unsigned side, unsigned ep, const unsigned* white_squares,
+                  const unsigned* black_squares, const unsigned char* white_types,
+                  const unsigned char* black_types, unsigned* info, unsigned* plies) {
+  ++gaviota.probes;
+  return tb_probe_hard(side, ep, tb_NOCASTLE, white_squares, black_squares, white_types,
+                       black_types, info, plies);
+}
+
+// The library's score of a board for the material check, in plies.
+bool check_probe(const board& b, int32_t* score) {
   constexpr int men_limit = 2 * tb_side_men_limit;  // more than any table holds a side
   unsigned squares[2][men_limit + 1];
   unsigned char types[2][men_limit + 1];
@@ -172,8 +197,8 @@ bool trial_probe(const board& b, int32_t* score) {
                                        : unsigned{tb_NOSQUARE};
   unsigned info = tb_UNKNOWN;
   unsigned plies = 0;
-  if (!tb_probe_hard(static_cast<unsigned>(b.side_to_move), ep, tb_NOCASTLE, squares[0], squares[1],
-                     types[0], types[1], &info, &plies)) {
+  if (!library_probe(static_cast<unsigned>(b.side_to_move), ep, squares[0], squares[1], types[0],
+                     types[1], &info, &plies)) {
     return false;
   }
   if (info == tb_DRAW) {
@@ -181,44 +206,65 @@ bool trial_probe(const board& b, int32_t* score) {
     return true;
   }
   if (info != tb_WMATE && info != tb_BMATE) return false;
-  const int32_t distance = static_cast<int32_t>(std::min<unsigned>(plies, tb_trial_mate));
+  const int32_t distance = static_cast<int32_t>(std::min<unsigned>(plies, tb_check_mate));
   const bool mover_wins = (info == tb_WMATE) == (b.side_to_move == colour_white);
-  *score = mover_wins ? tb_trial_mate - distance : distance - tb_trial_mate;
+  *score = mover_wins ? tb_check_mate - distance : distance - tb_check_mate;
   return true;
 }
 
-// The child starts the library on the new directories with a small cache.
-bool trial_prepare() {
-  library_start(gaviota.trial_scheme, gaviota.trial_paths);
-  return FTbSetCacheSize(nullptr, trial_cache_bytes);
+// Names a file that is left out, and why, on standard error.
+void say_left_out(const std::string& path, const char* reason) {
+  std::fprintf(stderr, "tb_check(): %s: left out: %s\n", path.c_str(), reason);
+  std::fflush(stderr);
 }
 
-// A table passes when the library has found its class of men and its
-// answers pass the trial.
-bool trial_check(int32_t table, const bool* sound) {
-  return library_has_men(tb_catalogue_men(table)) && tb_trial_table(table, trial_probe, sound);
-}
-
-// Registers the tables of the scheme that pass their trial, and returns the
-// largest number of men among them. The trials run before the library is
-// started here, so that no file of this process is shared with a child, and
-// the library is started here only when a child has started it safely.
-int32_t register_sound_tables(int scheme, const char** paths) {
-  static int32_t candidates[tb_table_count];
-  int count = 0;
-  for (int table = 1; table <= tb_table_count; ++table) {
-    if ((gaviota.found[table] >> scheme) & 1) candidates[count++] = table;
+// Registers the files of the scheme whose structure is sound; true when
+// there is any.
+bool register_sound_files(int scheme) {
+  bool any = false;
+  for (const found_file& file : gaviota.files) {
+    if (file.scheme != scheme) continue;
+    const tb_file_verdict verdict =
+        tb_file_check(file.path.c_str(), scheme, tb_file_entries_per_side(file.table));
+    if (verdict != tb_file_verdict::sound) {
+      say_left_out(file.path, tb_file_verdict_text(verdict));
+      continue;
+    }
+    gaviota.registered[file.table] = true;
+    any = true;
   }
-  tb_trial_order(candidates, count);
-  gaviota.trial_scheme = scheme;
-  gaviota.trial_paths = paths;
-  tb_trial_in_children(candidates, count, trial_prepare, trial_check, trial_timeout_ms,
-                       gaviota.registered);
-  gaviota.trial_paths = nullptr;
+  return any;
+}
+
+// Why a registered table is left out after its material check; null when
+// it is kept.
+const char* material_fault(int32_t table) {
+  if (!library_has_men(tb_catalogue_men(table))) return "not found by the library";
+  switch (tb_check_material(table, check_probe)) {
+    case tb_check_verdict::sound:
+      return nullptr;
+    case tb_check_verdict::no_value:
+      return "no values";
+    case tb_check_verdict::wrong_value:
+      break;
+  }
+  return "wrong values for its material";
+}
+
+// With the library started, keeps the registered tables whose answers are
+// those of their material, and returns the largest number of men among
+// them.
+int32_t keep_tables_of_their_material(int scheme) {
   int32_t men_available = 0;
-  for (int i = 0; i < count; ++i) {
-    const int32_t men = tb_catalogue_men(candidates[i]);
-    if (gaviota.registered[candidates[i]] && men > men_available) men_available = men;
+  for (const found_file& file : gaviota.files) {
+    if (file.scheme != scheme || !gaviota.registered[file.table]) continue;
+    const char* fault = material_fault(file.table);
+    gaviota.registered[file.table] = fault == nullptr;
+    if (fault != nullptr) {
+      say_left_out(file.path, fault);
+    } else {
+      men_available = std::max(men_available, tb_catalogue_men(file.table));
+    }
   }
   return men_available;
 }
@@ -228,23 +274,28 @@ int32_t register_sound_tables(int scheme, const char** paths) {
 int32_t tb_access_init(const char* directories) {
   std::memset(gaviota.found, 0, sizeof gaviota.found);
   std::memset(gaviota.registered, 0, sizeof gaviota.registered);
+  gaviota.files.clear();
   const char** paths = collect_directories(directories);
   int tables = 0;
   const int scheme = choose_scheme(tables);
-  const int32_t men_available =
-      paths != nullptr && tables > 0 ? register_sound_tables(scheme, paths) : 0;
-  if (men_available == 0) {
+  if (paths == nullptr || tables == 0 || !register_sound_files(scheme)) {
     if (paths != nullptr) tbpaths_done(paths);
     library_stop();
     return 0;
   }
   library_start(scheme, paths);
-  // Cached blocks may come from the tables of the previous directories.
-  if (tbcache_is_on()) tbcache_flush();
   if (gaviota.paths != nullptr) tbpaths_done(gaviota.paths);
   gaviota.paths = paths;
+  // The checks' probes need a cache; the binding sizes it afterwards.
+  if (!tbcache_is_on()) FTbSetCacheSize(nullptr, check_cache_bytes);
+  // Cached blocks may come from the tables of the previous directories.
+  tbcache_flush();
+  const int32_t men_available = keep_tables_of_their_material(scheme);
+  if (men_available == 0) library_stop();
   return men_available;
 }
+
+uint64_t tb_access_probe_count() { return gaviota.probes; }
 
 // The library allocates and owns its cache: the binding hands it no buffer,
 // only the size.
@@ -276,7 +327,7 @@ int32_t tb_access_probe(int32_t table, int32_t side, uint64_t index) {
   }
   unsigned info = tb_UNKNOWN;
   unsigned plies = 0;
-  const int found = tb_probe_hard(static_cast<unsigned>(side), position.ep_square, tb_NOCASTLE,
+  const int found = library_probe(static_cast<unsigned>(side), position.ep_square,
                                   position.squares[0], position.squares[1], position.types[0],
                                   position.types[1], &info, &plies);
   return found ? result_code(info, plies, side) : tb_result_unknown;

@@ -28,3 +28,5 @@ int32_t tb_access_probe(int32_t table, int32_t side, uint64_t index) {
   (void)index;
   return tb_result_unknown;
 }
+
+uint64_t tb_access_probe_count() { return 0; }

@@ -17,6 +17,7 @@
 #include "support/engine_process.h"
 #include "tablebase/access.h"
 #include "tablebase/catalogue.h"
+#include "tablebase/material_check.h"
 #include "tablebase/tablebase.h"
 #include "tb_fixture.h"
 #include "three_men.h"
@@ -70,13 +71,19 @@ std::string without_sanitizer_notes(const std::string& text) {
   return std::regex_replace(text, note, "");
 }
 
-// Runs `run` and expects nothing on standard output or standard error.
-void expect_silent(const std::function<void()>& run) {
+// Runs `run` and expects nothing on standard output, and on standard error
+// exactly `error` (by default nothing).
+void expect_silent(const std::function<void()>& run, const std::string& error = "") {
   testing::internal::CaptureStderr();
   const std::string out = capture_stdout(run);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "");
-  EXPECT_EQ(without_sanitizer_notes(err), "");
+  EXPECT_EQ(without_sanitizer_notes(err), error);
+}
+
+// The line that says a file is left out.
+std::string left_out(const std::string& path, const char* reason) {
+  return "tb_check(): " + path + ": left out: " + reason + "\n";
 }
 
 TEST_F(TablebaseAccess, DirectoryListsFindTheTablesOfTheirDirectories) {
@@ -183,18 +190,20 @@ TEST_F(TablebaseAccess, ATruncatedTableGivesNoWrongValue) {
   }
   long refused = 0;
   long wrong = 0;
-  expect_silent([&] {
-    tb_load_tables(dir.path().c_str());
-    for (const auto& [fen, expected] : intact) {
-      board_from_fen(b, fen.c_str());
-      int value = 0;
-      if (!tb_probe_position(b, &value)) {
-        ++refused;
-      } else if (value != expected) {
-        ++wrong;
-      }
-    }
-  });
+  expect_silent(
+      [&] {
+        tb_load_tables(dir.path().c_str());
+        for (const auto& [fen, expected] : intact) {
+          board_from_fen(b, fen.c_str());
+          int value = 0;
+          if (!tb_probe_position(b, &value)) {
+            ++refused;
+          } else if (value != expected) {
+            ++wrong;
+          }
+        }
+      },
+      left_out(dir.path() + "/kqk.gtb.cp4", "damaged block index"));
   EXPECT_EQ(tb_men_available, 3);
   EXPECT_FALSE(tb_access_side_registered(table_of("kqk"), 0));
   EXPECT_TRUE(tb_access_side_registered(table_of("krk"), 0));
@@ -239,18 +248,49 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
   std::mt19937 random_bytes(12);
   std::string noise(kqk.size(), '\0');
   for (char& c : noise) c = static_cast<char>(random_bytes());
+  // The index offset, a word of the header the library trusts.
+  const auto with_index_end = [&](uint32_t end) {
+    std::string bytes = kqk;
+    for (int i = 0; i < 4; ++i) bytes[32 + i] = static_cast<char>(end >> (8 * i));
+    return bytes;
+  };
+  // The blocks' bytes all set to `byte`, or random for -1.
+  const auto with_blocks = [&](int byte) {
+    std::string bytes = kqk;
+    std::mt19937 block_noise(7);
+    const std::size_t index_end = static_cast<unsigned char>(kqk[32]);
+    for (std::size_t i = index_end; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<char>(byte >= 0 ? byte : static_cast<int>(block_noise()));
+    }
+    return bytes;
+  };
+  std::string falling = kqk;
+  falling[44] = falling[40];  // the second block starts where the first does
+  falling[45] = falling[41];
   struct damage {
     const char* name;
     std::string contents;  // written as kqk.gtb.cp4
+    const char* reason;
   };
   const damage rows[] = {
-      {"empty", ""},
-      {"16 bytes", kqk.substr(0, 16)},
-      {"all zero bytes", std::string(kqk.size(), '\0')},
-      {"random bytes", noise},
-      {"krk under the name kqk", file_bytes(cp4_dir + "/krk.gtb.cp4")},
-      {"kbk under the name kqk", file_bytes(cp4_dir + "/kbk.gtb.cp4")},  // draws only
-      {"a third of kqk", kqk.substr(0, kqk.size() / 3)},
+      {"empty", "", "shorter than a header"},
+      {"16 bytes", kqk.substr(0, 16), "shorter than a header"},
+      {"all zero bytes", std::string(kqk.size(), '\0'), "damaged header"},
+      {"random bytes", noise, "damaged header"},
+      {"index offset 0", with_index_end(0), "damaged header"},
+      {"index offset far out", with_index_end(0xffff3c), "damaged header"},
+      {"index offset one entry on", with_index_end(64), "damaged block index"},
+      {"a block offset falling", falling, "damaged block index"},
+      {"krk under the name kqk", file_bytes(cp4_dir + "/krk.gtb.cp4"), "wrong values for its material"},
+      {"kbk under the name kqk", file_bytes(cp4_dir + "/kbk.gtb.cp4"),  // draws only
+       "wrong values for its material"},
+      {"kpk under the name kqk", file_bytes(cp4_dir + "/kpk.gtb.cp4"),
+       "wrong number of blocks for its material"},
+      {"a third of kqk", kqk.substr(0, kqk.size() / 3), "damaged block index"},
+      // Sound structure, damaged blocks: the library decodes zero bytes to
+      // values, and random bytes to none.
+      {"blocks of zero bytes", with_blocks(0), "wrong values for its material"},
+      {"blocks of random bytes", with_blocks(-1), "no values"},
   };
 
   // The intact tables' answers, and a queen and a rook ending with the
@@ -287,11 +327,14 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
     EXPECT_GT(rook.tbhits, 0) << row.name;
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(5000), 0) << row.name;
-    EXPECT_EQ(without_sanitizer_notes(engine.error_text()), "") << row.name;
+    const std::string message = left_out(dir.path() + "/kqk.gtb.cp4", row.reason);
+    EXPECT_EQ(without_sanitizer_notes(engine.error_text()), message) << row.name;
 
-    // In this process: the file is left out silently, the other tables
-    // give their intact answers, and no queen ending is answered.
-    expect_silent([&] { tb_load_tables(dir.path().c_str()); });
+    // In this process: the file is left out and named once, the other
+    // tables give their intact answers, and no queen ending is answered.
+    const uint64_t probes_before = tb_access_probe_count();
+    expect_silent([&] { tb_load_tables(dir.path().c_str()); }, message);
+    EXPECT_LE(tb_access_probe_count() - probes_before, uint64_t{5} * tb_check_probe_limit) << row.name;
     EXPECT_EQ(tb_men_available, 3) << row.name;
     EXPECT_FALSE(tb_access_side_registered(table_of("kqk"), 0)) << row.name;
     for (const char* stem : {"krk", "kbk", "knk", "kpk"}) {

@@ -1,0 +1,176 @@
+#include "tablebase/file_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tablebase/catalogue.h"
+
+namespace {
+
+constexpr uint32_t block_size_at = 8;
+constexpr uint32_t last_block_at[2] = {16, 24};
+constexpr uint32_t index_end_at = 32;
+constexpr uint32_t offset_bytes = 4;
+// The header of a block in scheme 1: a flag byte and the entry count.
+constexpr int headed_scheme = 1;
+constexpr uint32_t block_header_size = 5;
+constexpr uint32_t block_count_at = 1;
+
+// No table of the library's five men at most has more entries per side
+// than 64^5, so no sound index is longer than this many blocks.
+constexpr uint64_t side_blocks_limit = (uint64_t{1} << 30) / tb_file_block_entries;
+constexpr uint64_t index_blocks_limit = 2 * side_blocks_limit;
+
+// The index ranges of the tables of three men, per side to move: 462
+// placements of the kings times 64 squares of the man, and for a pawn 24
+// squares on half the board times 64 times 64 for the kings.
+struct known_range {
+  const char* stem;
+  uint64_t entries;
+};
+constexpr known_range known_ranges[] = {
+    {"kqk", 462 * 64}, {"krk", 462 * 64}, {"kbk", 462 * 64},
+    {"knk", 462 * 64}, {"kpk", 24 * 64 * 64},
+};
+
+uint64_t read_le(const unsigned char* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+bool read_exactly(int fd, unsigned char* into, std::size_t count, off_t at) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = pread(fd, into + done, count - done, at + static_cast<off_t>(done));
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// The number of blocks the header's index offset gives, or 0 when the
+// header is out of place for a file of `length` bytes.
+uint64_t header_blocks(const unsigned char* header, uint64_t length) {
+  if (read_le(header + block_size_at, 8) != tb_file_block_entries) return 0;
+  for (uint32_t at : last_block_at) {
+    if (read_le(header + at, 8) >= tb_file_block_entries) return 0;
+  }
+  const uint64_t index_end = read_le(header + index_end_at, 4);
+  if (index_end < tb_file_header_size + 2 * offset_bytes || index_end > length) return 0;
+  if ((index_end - tb_file_header_size) % offset_bytes != 0) return 0;
+  const uint64_t blocks = (index_end - tb_file_header_size) / offset_bytes - 1;
+  return blocks <= index_blocks_limit ? blocks : 0;
+}
+
+// True when the header's last blocks and the number of blocks are those of
+// `entries` per side to move.
+bool blocks_fit(const unsigned char* header, uint64_t blocks, uint64_t entries) {
+  const uint64_t side_blocks = (entries + tb_file_block_entries - 1) / tb_file_block_entries;
+  if (blocks != 2 * side_blocks) return false;
+  for (uint32_t at : last_block_at) {
+    if (read_le(header + at, 8) != entries % tb_file_block_entries) return false;
+  }
+  return true;
+}
+
+// True when the offsets start where the index ends and rise, a block at
+// least one byte long, to exactly the file's length.
+bool index_sound(const std::vector<unsigned char>& index, uint64_t index_end, uint64_t length) {
+  uint64_t previous = 0;
+  for (std::size_t at = 0; at < index.size(); at += offset_bytes) {
+    const uint64_t offset = read_le(index.data() + at, offset_bytes);
+    if (at == 0 ? offset != index_end : offset <= previous) return false;
+    previous = offset;
+  }
+  return previous == length;
+}
+
+// True when every block starts with an entry count (after its flag byte,
+// which is not read) that is a full block's or one of the header's last
+// blocks.
+bool block_headers_sound(int fd, const unsigned char* header,
+                         const std::vector<unsigned char>& index) {
+  uint64_t counts[3] = {tb_file_block_entries};
+  for (int side = 0; side < 2; ++side) {
+    const uint64_t last = read_le(header + last_block_at[side], 8);
+    counts[1 + side] = last != 0 ? last : tb_file_block_entries;
+  }
+  for (std::size_t at = 0; at + offset_bytes < index.size(); at += offset_bytes) {
+    const uint64_t start = read_le(index.data() + at, offset_bytes);
+    const uint64_t end = read_le(index.data() + at + offset_bytes, offset_bytes);
+    unsigned char block[block_header_size];
+    if (end - start < block_header_size ||
+        !read_exactly(fd, block, sizeof block, static_cast<off_t>(start))) {
+      return false;
+    }
+    const uint64_t count = read_le(block + block_count_at, 4);
+    if (count != counts[0] && count != counts[1] && count != counts[2]) return false;
+  }
+  return true;
+}
+
+tb_file_verdict check_open_file(int fd, int scheme, uint64_t entries_per_side) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return tb_file_verdict::unreadable;
+  const uint64_t length = static_cast<uint64_t>(status.st_size);
+  if (length < tb_file_header_size) return tb_file_verdict::short_file;
+  unsigned char header[tb_file_header_size];
+  if (!read_exactly(fd, header, sizeof header, 0)) return tb_file_verdict::unreadable;
+  const uint64_t blocks = header_blocks(header, length);
+  if (blocks == 0) return tb_file_verdict::damaged_header;
+  std::vector<unsigned char> index((blocks + 1) * offset_bytes);
+  if (!read_exactly(fd, index.data(), index.size(), tb_file_header_size)) {
+    return tb_file_verdict::unreadable;
+  }
+  const uint64_t index_end = tb_file_header_size + index.size();
+  if (!index_sound(index, index_end, length)) return tb_file_verdict::damaged_index;
+  if (entries_per_side != 0 && !blocks_fit(header, blocks, entries_per_side)) {
+    return tb_file_verdict::block_count;
+  }
+  if (scheme == headed_scheme && !block_headers_sound(fd, header, index)) {
+    return tb_file_verdict::damaged_index;
+  }
+  return tb_file_verdict::sound;
+}
+
+}  // namespace
+
+uint64_t tb_file_entries_per_side(int32_t table) {
+  for (const known_range& range : known_ranges) {
+    const int32_t known = tb_catalogue_table_of_name(range.stem, std::strlen(range.stem));
+    if (std::abs(known) == std::abs(table)) return range.entries;
+  }
+  return 0;
+}
+
+tb_file_verdict tb_file_check(const char* path, int scheme, uint64_t entries_per_side) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return tb_file_verdict::unreadable;
+  const tb_file_verdict verdict = check_open_file(fd, scheme, entries_per_side);
+  close(fd);
+  return verdict;
+}
+
+const char* tb_file_verdict_text(tb_file_verdict verdict) {
+  switch (verdict) {
+    case tb_file_verdict::sound:
+      return "sound";
+    case tb_file_verdict::unreadable:
+      return "cannot be read";
+    case tb_file_verdict::short_file:
+      return "shorter than a header";
+    case tb_file_verdict::damaged_header:
+      return "damaged header";
+    case tb_file_verdict::damaged_index:
+      return "damaged block index";
+    case tb_file_verdict::block_count:
+      return "wrong number of blocks for its material";
+  }
+  return "damaged";
+}

@@ -1,0 +1,197 @@
+// The structural check of table files: every Debian table of every scheme
+// is sound, and each kind of damage to its length, header or block index is
+// named by its verdict. Needs only the table files, not the library.
+#include "tablebase/file_check.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "tablebase/catalogue.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string tables_root = "/usr/share/gaviotatb";
+constexpr const char* stems[] = {"kqk", "krk", "kbk", "knk", "kpk"};
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream whole(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+}
+
+std::string table_path(int scheme, const char* stem) {
+  const std::string digit = std::to_string(scheme);
+  return tables_root + "/gtb" + digit + "/" + stem + ".gtb.cp" + digit;
+}
+
+uint64_t entries_of(const char* stem) {
+  return tb_file_entries_per_side(tb_catalogue_table_of_name(stem, std::strlen(stem)));
+}
+
+void put_le(std::string& bytes, std::size_t at, uint64_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The verdict on `bytes` written to a scratch file.
+tb_file_verdict verdict_of(const std::string& bytes, int scheme, uint64_t entries) {
+  const fs::path path = fs::temp_directory_path() / ("kolvar-file-check-" + std::to_string(getpid()));
+  std::ofstream(path, std::ios::binary) << bytes;
+  const tb_file_verdict verdict = tb_file_check(path.c_str(), scheme, entries);
+  fs::remove(path);
+  return verdict;
+}
+
+class TablebaseFileCheck : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(table_path(4, "kqk"))) GTEST_SKIP() << "the gaviotatb tables are not installed";
+  }
+};
+
+TEST_F(TablebaseFileCheck, EveryDebianTableIsSound) {
+  for (int scheme = 1; scheme <= 4; ++scheme) {
+    for (const char* stem : stems) {
+      EXPECT_EQ(tb_file_check(table_path(scheme, stem).c_str(), scheme, entries_of(stem)),
+                tb_file_verdict::sound)
+          << table_path(scheme, stem);
+      // Without a known index range only the header and the index count.
+      EXPECT_EQ(tb_file_check(table_path(scheme, stem).c_str(), scheme, 0), tb_file_verdict::sound);
+    }
+  }
+  EXPECT_EQ(tb_file_check((tables_root + "/gtb4/kzk.gtb.cp4").c_str(), 4, 0),
+            tb_file_verdict::unreadable);
+}
+
+TEST_F(TablebaseFileCheck, DamageToLengthHeaderOrIndexIsNamed) {
+  using edit = std::function<void(std::string&)>;
+  struct row {
+    const char* name;
+    edit damage;
+    tb_file_verdict verdict;
+  };
+  std::mt19937 random(18);
+  const row rows[] = {
+      {"empty", [](std::string& b) { b.clear(); }, tb_file_verdict::short_file},
+      {"16 bytes", [](std::string& b) { b.resize(16); }, tb_file_verdict::short_file},
+      {"header only", [](std::string& b) { b.resize(tb_file_header_size); },
+       tb_file_verdict::damaged_header},
+      {"all zero bytes", [](std::string& b) { b.assign(b.size(), '\0'); },
+       tb_file_verdict::damaged_header},
+      {"random bytes",
+       [&](std::string& b) {
+         for (char& c : b) c = static_cast<char>(random());
+       },
+       tb_file_verdict::damaged_header},
+      {"block size 8192", [](std::string& b) { put_le(b, 8, 8192, 8); },
+       tb_file_verdict::damaged_header},
+      {"last block of white larger than a block", [](std::string& b) { put_le(b, 16, 16384, 8); },
+       tb_file_verdict::damaged_header},
+      {"last block of black larger than a block",
+       [](std::string& b) { put_le(b, 24, uint64_t{1} << 40, 8); }, tb_file_verdict::damaged_header},
+      {"index offset 0", [](std::string& b) { put_le(b, 32, 0, 4); }, tb_file_verdict::damaged_header},
+      {"index offset inside the header", [](std::string& b) { put_le(b, 32, 44, 4); },
+       tb_file_verdict::damaged_header},
+      {"index offset between two entries", [](std::string& b) { put_le(b, 32, 58, 4); },
+       tb_file_verdict::damaged_header},
+      {"index offset beyond the file", [](std::string& b) { put_le(b, 32, 0xffffff00, 4); },
+       tb_file_verdict::damaged_header},
+      {"index offset one entry short", [](std::string& b) { put_le(b, 32, 56, 4); },
+       tb_file_verdict::damaged_index},
+      {"index offset one entry long", [](std::string& b) { put_le(b, 32, 64, 4); },
+       tb_file_verdict::damaged_index},
+      {"first block offset moved", [](std::string& b) { put_le(b, 40, 61, 4); },
+       tb_file_verdict::damaged_index},
+      {"offsets falling", [](std::string& b) { put_le(b, 44, 59, 4); }, tb_file_verdict::damaged_index},
+      {"an empty block", [](std::string& b) { std::memcpy(&b[48], &b[44], 4); },
+       tb_file_verdict::damaged_index},
+      {"last offset short of the length", [](std::string& b) { b.push_back('\0'); },
+       tb_file_verdict::damaged_index},
+      {"a third of the file", [](std::string& b) { b.resize(b.size() / 3); },
+       tb_file_verdict::damaged_index},
+      {"last byte cut off", [](std::string& b) { b.pop_back(); }, tb_file_verdict::damaged_index},
+      {"last blocks of another range",
+       [](std::string& b) {
+         put_le(b, 16, 100, 8);
+         put_le(b, 24, 100, 8);
+       },
+       tb_file_verdict::block_count},
+      // Damage the check cannot see: the blocks' bytes and the header's
+      // first and fifth words, which the library does not read.
+      {"a block byte flipped", [](std::string& b) { b[b.size() / 2] ^= 0x5a; },
+       tb_file_verdict::sound},
+      {"unread header words",
+       [](std::string& b) {
+         put_le(b, 0, 7, 8);
+         put_le(b, 36, 9, 4);
+       },
+       tb_file_verdict::sound},
+  };
+  for (int scheme = 1; scheme <= 4; ++scheme) {
+    const std::string kqk = file_bytes(table_path(scheme, "kqk"));
+    for (const row& r : rows) {
+      std::string bytes = kqk;
+      r.damage(bytes);
+      EXPECT_EQ(verdict_of(bytes, scheme, entries_of("kqk")), r.verdict) << "cp" << scheme << ": " << r.name;
+    }
+  }
+}
+
+// The decoder of scheme 1 crashes on a block whose start has moved, so in
+// that scheme each block must start with its flag byte and entry count;
+// the other schemes' decoders only fail on such a block.
+TEST_F(TablebaseFileCheck, InSchemeOneEveryBlockStartsWithItsHeader) {
+  using edit = std::function<void(std::string&, uint32_t)>;  // with the second block's start
+  struct row {
+    const char* name;
+    edit damage;
+  };
+  const row rows[] = {
+      {"second block starts 7 bytes late", [](std::string& b, uint32_t) { put_le(b, 44, b[44] + 7, 1); }},
+      {"second block starts 3 bytes early", [](std::string& b, uint32_t) { put_le(b, 44, b[44] - 3, 1); }},
+      {"entry count 16383", [](std::string& b, uint32_t at) { put_le(b, at + 1, 16383, 4); }},
+      {"a block of 4 bytes",
+       [](std::string& b, uint32_t at) {
+         put_le(b, 48, at + 4, 4);
+       }},
+  };
+  for (int scheme = 1; scheme <= 4; ++scheme) {
+    for (const char* stem : {"kqk", "kpk"}) {
+      const std::string intact = file_bytes(table_path(scheme, stem));
+      const uint32_t second = static_cast<unsigned char>(intact[44]) |
+                              static_cast<unsigned char>(intact[45]) << 8;
+      for (const row& r : rows) {
+        std::string bytes = intact;
+        r.damage(bytes, second);
+        const tb_file_verdict verdict = verdict_of(bytes, scheme, entries_of(stem));
+        EXPECT_EQ(verdict == tb_file_verdict::sound, scheme != 1)
+            << "cp" << scheme << " " << stem << ": " << r.name;
+      }
+    }
+  }
+}
+
+TEST_F(TablebaseFileCheck, AFileOfAnotherRangeHasTheWrongNumberOfBlocks) {
+  for (int scheme = 1; scheme <= 4; ++scheme) {
+    // The pawn ending's 12 blocks under the name of the queen ending, and
+    // the queen ending's 4 under that of the pawn ending.
+    EXPECT_EQ(tb_file_check(table_path(scheme, "kpk").c_str(), scheme, entries_of("kqk")),
+              tb_file_verdict::block_count);
+    EXPECT_EQ(tb_file_check(table_path(scheme, "kqk").c_str(), scheme, entries_of("kpk")),
+              tb_file_verdict::block_count);
+    // A rook ending has the queen ending's range: only its answers tell.
+    EXPECT_EQ(tb_file_check(table_path(scheme, "krk").c_str(), scheme, entries_of("kqk")),
+              tb_file_verdict::sound);
+  }
+  EXPECT_EQ(entries_of("kqkr"), 0u);  // not known: the header and the index alone
+  EXPECT_EQ(entries_of("kkq"), entries_of("kqk"));
+}
+
+}  // namespace
