@@ -4,7 +4,6 @@
 #if KOLVAR_GAVIOTA
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "support/capture.h"
 #include "support/engine_process.h"
+#include "table_files.h"
 #include "tablebase/access.h"
 #include "tablebase/catalogue.h"
 #include "tablebase/material_check.h"
@@ -26,34 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string tables_root = "/usr/share/gaviotatb";
-const std::string cp4_dir = tables_root + "/gtb4";
-const std::string cp1_dir = tables_root + "/gtb1";
+const std::string cp4_dir = tb_scheme_dir(4);
+const std::string cp1_dir = tb_scheme_dir(1);
 
 int32_t table_of(const char* stem) { return tb_catalogue_table_of_name(stem, std::strlen(stem)); }
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream whole(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
-}
-
-// A fresh directory, removed with its contents at the end of the test.
-class scratch_dir {
- public:
-  scratch_dir() {
-    std::string pattern = (fs::temp_directory_path() / "kolvar-tb-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~scratch_dir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  // Copies a table file of the Debian package under its own name.
-  void copy_table(const std::string& dir, const char* name) const {
-    fs::copy_file(dir + "/" + name, path_ + "/" + name);
-  }
-
- private:
-  std::string path_;
-};
 
 class TablebaseAccess : public testing::Test {
  protected:
@@ -87,7 +63,7 @@ std::string left_out(const std::string& path, const char* reason) {
 }
 
 TEST_F(TablebaseAccess, DirectoryListsFindTheTablesOfTheirDirectories) {
-  scratch_dir empty;
+  tb_scratch_dir empty;
   struct row {
     std::string directories;
     int32_t men;
@@ -102,7 +78,7 @@ TEST_F(TablebaseAccess, DirectoryListsFindTheTablesOfTheirDirectories) {
       {";;" + cp4_dir + ",,", 3},
       {empty.path() + "," + cp4_dir, 3},
       {cp4_dir + "/kqk.gtb.cp4", 0},  // a file, not a directory
-      {tables_root, 0},               // the tables lie one level further down
+      {tb_tables_root, 0},            // the tables lie one level further down
       {cp1_dir, 3},                   // compression scheme 1
   };
   for (const row& r : rows) {
@@ -133,7 +109,7 @@ TEST_F(TablebaseAccess, TheSchemeWithTheMostTablesIsRead) {
       {{{cp1_dir, "kqk.gtb.cp1"}, {cp4_dir, "krk.gtb.cp4"}}, {"krk"}, {"kqk"}},
   };
   for (const row& r : rows) {
-    scratch_dir dir;
+    tb_scratch_dir dir;
     for (const auto& [source, name] : r.files) dir.copy_table(source, name);
     EXPECT_EQ(tb_access_init(dir.path().c_str()), 3);
     for (const char* stem : r.registered) EXPECT_TRUE(tb_access_side_registered(table_of(stem), 0)) << stem;
@@ -142,7 +118,7 @@ TEST_F(TablebaseAccess, TheSchemeWithTheMostTablesIsRead) {
 }
 
 TEST_F(TablebaseAccess, OnlyRegularFilesAreTables) {
-  scratch_dir dir;
+  tb_scratch_dir dir;
   fs::create_directory(dir.path() + "/kqk.gtb.cp4");
   dir.copy_table(cp4_dir, "krk.gtb.cp4");
   std::ofstream(dir.path() + "/kpk.gtb.cp5") << "not a scheme";
@@ -182,10 +158,10 @@ TEST_F(TablebaseAccess, ATruncatedTableGivesNoWrongValue) {
   });
 
   // The truncated table is left out; the other table of the directory stays.
-  scratch_dir dir;
+  tb_scratch_dir dir;
   dir.copy_table(cp4_dir, "krk.gtb.cp4");
   {
-    const std::string bytes = file_bytes(cp4_dir + "/kqk.gtb.cp4");
+    const std::string bytes = tb_file_bytes(cp4_dir + "/kqk.gtb.cp4");
     std::ofstream(dir.path() + "/kqk.gtb.cp4", std::ios::binary) << bytes.substr(0, bytes.size() / 3);
   }
   long refused = 0;
@@ -243,7 +219,7 @@ search_report engine_search(engine_process& engine, const std::string& fen) {
 }
 
 TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
-  const std::string kqk = file_bytes(cp4_dir + "/kqk.gtb.cp4");
+  const std::string kqk = tb_file_bytes(cp4_dir + "/kqk.gtb.cp4");
   ASSERT_GT(kqk.size(), 16u);
   std::mt19937 random_bytes(12);
   std::string noise(kqk.size(), '\0');
@@ -251,7 +227,7 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
   // The index offset, a word of the header the library trusts.
   const auto with_index_end = [&](uint32_t end) {
     std::string bytes = kqk;
-    for (int i = 0; i < 4; ++i) bytes[32 + i] = static_cast<char>(end >> (8 * i));
+    tb_put_le(bytes, 32, end, 4);
     return bytes;
   };
   // The blocks' bytes all set to `byte`, or random for -1.
@@ -281,10 +257,10 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
       {"index offset far out", with_index_end(0xffff3c), "damaged header"},
       {"index offset one entry on", with_index_end(64), "damaged block index"},
       {"a block offset falling", falling, "damaged block index"},
-      {"krk under the name kqk", file_bytes(cp4_dir + "/krk.gtb.cp4"), "wrong values for its material"},
-      {"kbk under the name kqk", file_bytes(cp4_dir + "/kbk.gtb.cp4"),  // draws only
+      {"krk under the name kqk", tb_file_bytes(cp4_dir + "/krk.gtb.cp4"), "wrong values for its material"},
+      {"kbk under the name kqk", tb_file_bytes(cp4_dir + "/kbk.gtb.cp4"),  // draws only
        "wrong values for its material"},
-      {"kpk under the name kqk", file_bytes(cp4_dir + "/kpk.gtb.cp4"),
+      {"kpk under the name kqk", tb_file_bytes(cp4_dir + "/kpk.gtb.cp4"),
        "wrong number of blocks for its material"},
       {"a third of kqk", kqk.substr(0, kqk.size() / 3), "damaged block index"},
       // Sound structure, damaged blocks: the library decodes zero bytes to
@@ -308,7 +284,7 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
   const std::string rook_mate = "mate " + std::to_string((rook_answer.plies + 1) / 2);
 
   for (const damage& row : rows) {
-    scratch_dir dir;
+    tb_scratch_dir dir;
     for (const char* name : {"krk.gtb.cp4", "kbk.gtb.cp4", "knk.gtb.cp4", "kpk.gtb.cp4"}) {
       dir.copy_table(cp4_dir, name);
     }
@@ -383,13 +359,14 @@ TEST_F(TablebaseAccess, SideAndTableOutsideTheCatalogueAreNotRegistered) {
 
 #include <gtest/gtest.h>
 
+#include "table_files.h"
 #include "tablebase/access.h"
 
 namespace {
 
 // Without the library no directory holds tables.
 TEST(TablebaseAccess, BuildWithoutTheLibraryFindsNoTables) {
-  EXPECT_EQ(tb_access_init("/usr/share/gaviotatb/gtb4"), 0);
+  EXPECT_EQ(tb_access_init(tb_scheme_dir(4).c_str()), 0);
   EXPECT_FALSE(tb_access_side_registered(1, 0));
   EXPECT_EQ(tb_access_probe(1, 0, 0), tb_result_unknown);
   char buffer[1];

@@ -7,17 +7,16 @@
 #if KOLVAR_GAVIOTA
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/capture.h"
+#include "table_files.h"
 #include "tablebase/access.h"
 #include "tablebase/catalogue.h"
 #include "tablebase/file_check.h"
@@ -26,47 +25,11 @@
 #include "tb_fixture.h"
 #include "three_men.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-const std::string tables_root = "/usr/share/gaviotatb";
-constexpr const char* stems[] = {"kqk", "krk", "kbk", "knk", "kpk"};
 // The endings probed, by the man of the stronger side; a bishop stands
 // where a queen would (its placements are legal for a bishop too).
 constexpr char endings[] = {'Q', 'R', 'B', 'P'};
-
-std::string scheme_dir(int scheme) { return tables_root + "/gtb" + std::to_string(scheme); }
-std::string file_name(const char* stem, int scheme) {
-  return std::string(stem) + ".gtb.cp" + std::to_string(scheme);
-}
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream whole(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
-}
-
-uint32_t read_u32(const std::string& bytes, std::size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-void write_u32(std::string& bytes, std::size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-class scratch_dir {
- public:
-  scratch_dir() {
-    std::string pattern = (fs::temp_directory_path() / "kolvar-tb-fuzz-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~scratch_dir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A sample of an ending's positions, white the stronger side: every
 // `every`-th position visited, starting at `first`.
@@ -107,7 +70,7 @@ const char* const damage_names[damage_kinds] = {"blocks", "blocks", "index", "he
 
 std::string damaged(const std::string& intact, int kind, std::mt19937& random) {
   std::string bytes = intact;
-  const uint32_t index_end = read_u32(bytes, 32);
+  const uint32_t index_end = tb_read_u32(bytes, 32);
   if (kind == header_bytes) {
     const int changes = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < changes; ++i) {
@@ -127,9 +90,9 @@ std::string damaged(const std::string& intact, int kind, std::mt19937& random) {
   const uint32_t blocks = (index_end - tb_file_header_size) / 4 - 1;
   const uint32_t entry = 1 + static_cast<uint32_t>(random() % (blocks - 1));
   const std::size_t at = tb_file_header_size + 4 * entry;
-  const uint32_t low = read_u32(bytes, at - 4);
-  const uint32_t high = read_u32(bytes, at + 4);
-  if (high - low >= 2) write_u32(bytes, at, low + 1 + static_cast<uint32_t>(random() % (high - low - 1)));
+  const uint32_t low = tb_read_u32(bytes, at - 4);
+  const uint32_t high = tb_read_u32(bytes, at + 4);
+  if (high - low >= 2) tb_put_le(bytes, at, low + 1 + static_cast<uint32_t>(random() % (high - low - 1)), 4);
   return bytes;
 }
 
@@ -143,7 +106,7 @@ TEST_F(TablebaseDamage, SoundStructureWithDamagedBlocksNeverCrashesTheProbes) {
   std::mt19937 random(20270102);
   for (int scheme = 1; scheme <= 4; ++scheme) {
     // The intact tables' answers first.
-    tb_load_tables(scheme_dir(scheme).c_str());
+    tb_load_tables(tb_scheme_dir(scheme).c_str());
     ASSERT_EQ(tb_men_available, 3) << "the gaviotatb tables are missing";
     std::vector<std::vector<std::string>> light, heavy;
     std::vector<std::vector<answer>> intact_light;
@@ -153,24 +116,24 @@ TEST_F(TablebaseDamage, SoundStructureWithDamagedBlocksNeverCrashesTheProbes) {
       intact_light.push_back(answers_of(light.back()));
     }
     for (int t = 0; t < 5; ++t) {
-      const char* stem = stems[t];
-      const std::string intact = file_bytes(scheme_dir(scheme) + "/" + file_name(stem, scheme));
+      const char* stem = tb_stems[t];
+      const std::string intact = tb_file_bytes(tb_table_path(scheme, stem));
       for (int kind = 0; kind < damage_kinds; ++kind) {
         const std::string bytes = damaged(intact, kind, random);
-        scratch_dir dir;
-        for (const char* other : stems) {
-          const std::string name = file_name(other, scheme);
+        tb_scratch_dir dir;
+        for (const char* other : tb_stems) {
+          const std::string name = tb_table_name(scheme, other);
           if (other == stem) {
             std::ofstream(dir.path() + "/" + name, std::ios::binary) << bytes;
           } else {
-            fs::copy_file(scheme_dir(scheme) + "/" + name, dir.path() + "/" + name);
+            dir.copy_table(tb_scheme_dir(scheme), name);
           }
         }
         const std::string variant =
             "cp" + std::to_string(scheme) + " " + stem + " " + damage_names[kind];
         // A moved block start in scheme 1 is seen by the structure check;
         // damage inside the blocks is not.
-        const std::string path = dir.path() + "/" + file_name(stem, scheme);
+        const std::string path = dir.path() + "/" + tb_table_name(scheme, stem);
         const tb_file_verdict verdict = tb_file_check(
             path.c_str(), scheme, tb_file_entries_per_side(tb_catalogue_table_of_name(stem, 3)));
         if (kind == moved_offset) {
@@ -215,10 +178,9 @@ TEST_F(TablebaseDamage, SoundStructureWithDamagedBlocksNeverCrashesTheProbes) {
 
 TEST_F(TablebaseDamage, SetUpAsksEachTableAtMostTheCheckLimit) {
   for (int scheme = 1; scheme <= 4; ++scheme) {
-    for (const char* stem : stems) {
-      scratch_dir dir;
-      fs::copy_file(scheme_dir(scheme) + "/" + file_name(stem, scheme),
-                    dir.path() + "/" + file_name(stem, scheme));
+    for (const char* stem : tb_stems) {
+      tb_scratch_dir dir;
+      dir.copy_table(tb_scheme_dir(scheme), tb_table_name(scheme, stem));
       const uint64_t before = tb_access_probe_count();
       tb_load_tables(dir.path().c_str());
       const uint64_t probes = tb_access_probe_count() - before;

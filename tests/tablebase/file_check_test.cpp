@@ -13,31 +13,15 @@
 #include <random>
 #include <string>
 
+#include "table_files.h"
 #include "tablebase/catalogue.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string tables_root = "/usr/share/gaviotatb";
-constexpr const char* stems[] = {"kqk", "krk", "kbk", "knk", "kpk"};
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream whole(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
-}
-
-std::string table_path(int scheme, const char* stem) {
-  const std::string digit = std::to_string(scheme);
-  return tables_root + "/gtb" + digit + "/" + stem + ".gtb.cp" + digit;
-}
-
 uint64_t entries_of(const char* stem) {
   return tb_file_entries_per_side(tb_catalogue_table_of_name(stem, std::strlen(stem)));
-}
-
-void put_le(std::string& bytes, std::size_t at, uint64_t value, int count) {
-  for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
 // The verdict on `bytes` written to a scratch file.
@@ -52,22 +36,21 @@ tb_file_verdict verdict_of(const std::string& bytes, int scheme, uint64_t entrie
 class TablebaseFileCheck : public testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(table_path(4, "kqk"))) GTEST_SKIP() << "the gaviotatb tables are not installed";
+    if (!fs::exists(tb_table_path(4, "kqk"))) GTEST_SKIP() << "the gaviotatb tables are not installed";
   }
 };
 
 TEST_F(TablebaseFileCheck, EveryDebianTableIsSound) {
   for (int scheme = 1; scheme <= 4; ++scheme) {
-    for (const char* stem : stems) {
-      EXPECT_EQ(tb_file_check(table_path(scheme, stem).c_str(), scheme, entries_of(stem)),
+    for (const char* stem : tb_stems) {
+      EXPECT_EQ(tb_file_check(tb_table_path(scheme, stem).c_str(), scheme, entries_of(stem)),
                 tb_file_verdict::sound)
-          << table_path(scheme, stem);
+          << tb_table_path(scheme, stem);
       // Without a known index range only the header and the index count.
-      EXPECT_EQ(tb_file_check(table_path(scheme, stem).c_str(), scheme, 0), tb_file_verdict::sound);
+      EXPECT_EQ(tb_file_check(tb_table_path(scheme, stem).c_str(), scheme, 0), tb_file_verdict::sound);
     }
   }
-  EXPECT_EQ(tb_file_check((tables_root + "/gtb4/kzk.gtb.cp4").c_str(), 4, 0),
-            tb_file_verdict::unreadable);
+  EXPECT_EQ(tb_file_check(tb_table_path(4, "kzk").c_str(), 4, 0), tb_file_verdict::unreadable);
 }
 
 TEST_F(TablebaseFileCheck, DamageToLengthHeaderOrIndexIsNamed) {
@@ -90,26 +73,26 @@ TEST_F(TablebaseFileCheck, DamageToLengthHeaderOrIndexIsNamed) {
          for (char& c : b) c = static_cast<char>(random());
        },
        tb_file_verdict::damaged_header},
-      {"block size 8192", [](std::string& b) { put_le(b, 8, 8192, 8); },
+      {"block size 8192", [](std::string& b) { tb_put_le(b, 8, 8192, 8); },
        tb_file_verdict::damaged_header},
-      {"last block of white larger than a block", [](std::string& b) { put_le(b, 16, 16384, 8); },
+      {"last block of white larger than a block", [](std::string& b) { tb_put_le(b, 16, 16384, 8); },
        tb_file_verdict::damaged_header},
       {"last block of black larger than a block",
-       [](std::string& b) { put_le(b, 24, uint64_t{1} << 40, 8); }, tb_file_verdict::damaged_header},
-      {"index offset 0", [](std::string& b) { put_le(b, 32, 0, 4); }, tb_file_verdict::damaged_header},
-      {"index offset inside the header", [](std::string& b) { put_le(b, 32, 44, 4); },
+       [](std::string& b) { tb_put_le(b, 24, uint64_t{1} << 40, 8); }, tb_file_verdict::damaged_header},
+      {"index offset 0", [](std::string& b) { tb_put_le(b, 32, 0, 4); }, tb_file_verdict::damaged_header},
+      {"index offset inside the header", [](std::string& b) { tb_put_le(b, 32, 44, 4); },
        tb_file_verdict::damaged_header},
-      {"index offset between two entries", [](std::string& b) { put_le(b, 32, 58, 4); },
+      {"index offset between two entries", [](std::string& b) { tb_put_le(b, 32, 58, 4); },
        tb_file_verdict::damaged_header},
-      {"index offset beyond the file", [](std::string& b) { put_le(b, 32, 0xffffff00, 4); },
+      {"index offset beyond the file", [](std::string& b) { tb_put_le(b, 32, 0xffffff00, 4); },
        tb_file_verdict::damaged_header},
-      {"index offset one entry short", [](std::string& b) { put_le(b, 32, 56, 4); },
+      {"index offset one entry short", [](std::string& b) { tb_put_le(b, 32, 56, 4); },
        tb_file_verdict::damaged_index},
-      {"index offset one entry long", [](std::string& b) { put_le(b, 32, 64, 4); },
+      {"index offset one entry long", [](std::string& b) { tb_put_le(b, 32, 64, 4); },
        tb_file_verdict::damaged_index},
-      {"first block offset moved", [](std::string& b) { put_le(b, 40, 61, 4); },
+      {"first block offset moved", [](std::string& b) { tb_put_le(b, 40, 61, 4); },
        tb_file_verdict::damaged_index},
-      {"offsets falling", [](std::string& b) { put_le(b, 44, 59, 4); }, tb_file_verdict::damaged_index},
+      {"offsets falling", [](std::string& b) { tb_put_le(b, 44, 59, 4); }, tb_file_verdict::damaged_index},
       {"an empty block", [](std::string& b) { std::memcpy(&b[48], &b[44], 4); },
        tb_file_verdict::damaged_index},
       {"last offset short of the length", [](std::string& b) { b.push_back('\0'); },
@@ -119,8 +102,8 @@ TEST_F(TablebaseFileCheck, DamageToLengthHeaderOrIndexIsNamed) {
       {"last byte cut off", [](std::string& b) { b.pop_back(); }, tb_file_verdict::damaged_index},
       {"last blocks of another range",
        [](std::string& b) {
-         put_le(b, 16, 100, 8);
-         put_le(b, 24, 100, 8);
+         tb_put_le(b, 16, 100, 8);
+         tb_put_le(b, 24, 100, 8);
        },
        tb_file_verdict::block_count},
       // Damage the check cannot see: the blocks' bytes and the header's
@@ -129,13 +112,13 @@ TEST_F(TablebaseFileCheck, DamageToLengthHeaderOrIndexIsNamed) {
        tb_file_verdict::sound},
       {"unread header words",
        [](std::string& b) {
-         put_le(b, 0, 7, 8);
-         put_le(b, 36, 9, 4);
+         tb_put_le(b, 0, 7, 8);
+         tb_put_le(b, 36, 9, 4);
        },
        tb_file_verdict::sound},
   };
   for (int scheme = 1; scheme <= 4; ++scheme) {
-    const std::string kqk = file_bytes(table_path(scheme, "kqk"));
+    const std::string kqk = tb_file_bytes(tb_table_path(scheme, "kqk"));
     for (const row& r : rows) {
       std::string bytes = kqk;
       r.damage(bytes);
@@ -154,17 +137,17 @@ TEST_F(TablebaseFileCheck, InSchemeOneEveryBlockStartsWithItsHeader) {
     edit damage;
   };
   const row rows[] = {
-      {"second block starts 7 bytes late", [](std::string& b, uint32_t) { put_le(b, 44, b[44] + 7, 1); }},
-      {"second block starts 3 bytes early", [](std::string& b, uint32_t) { put_le(b, 44, b[44] - 3, 1); }},
-      {"entry count 16383", [](std::string& b, uint32_t at) { put_le(b, at + 1, 16383, 4); }},
+      {"second block starts 7 bytes late", [](std::string& b, uint32_t) { tb_put_le(b, 44, b[44] + 7, 1); }},
+      {"second block starts 3 bytes early", [](std::string& b, uint32_t) { tb_put_le(b, 44, b[44] - 3, 1); }},
+      {"entry count 16383", [](std::string& b, uint32_t at) { tb_put_le(b, at + 1, 16383, 4); }},
       {"a block of 4 bytes",
        [](std::string& b, uint32_t at) {
-         put_le(b, 48, at + 4, 4);
+         tb_put_le(b, 48, at + 4, 4);
        }},
   };
   for (int scheme = 1; scheme <= 4; ++scheme) {
     for (const char* stem : {"kqk", "kpk"}) {
-      const std::string intact = file_bytes(table_path(scheme, stem));
+      const std::string intact = tb_file_bytes(tb_table_path(scheme, stem));
       const uint32_t second = static_cast<unsigned char>(intact[44]) |
                               static_cast<unsigned char>(intact[45]) << 8;
       for (const row& r : rows) {
@@ -182,12 +165,12 @@ TEST_F(TablebaseFileCheck, AFileOfAnotherRangeHasTheWrongNumberOfBlocks) {
   for (int scheme = 1; scheme <= 4; ++scheme) {
     // The pawn ending's 12 blocks under the name of the queen ending, and
     // the queen ending's 4 under that of the pawn ending.
-    EXPECT_EQ(tb_file_check(table_path(scheme, "kpk").c_str(), scheme, entries_of("kqk")),
+    EXPECT_EQ(tb_file_check(tb_table_path(scheme, "kpk").c_str(), scheme, entries_of("kqk")),
               tb_file_verdict::block_count);
-    EXPECT_EQ(tb_file_check(table_path(scheme, "kqk").c_str(), scheme, entries_of("kpk")),
+    EXPECT_EQ(tb_file_check(tb_table_path(scheme, "kqk").c_str(), scheme, entries_of("kpk")),
               tb_file_verdict::block_count);
     // A rook ending has the queen ending's range: only its answers tell.
-    EXPECT_EQ(tb_file_check(table_path(scheme, "krk").c_str(), scheme, entries_of("kqk")),
+    EXPECT_EQ(tb_file_check(tb_table_path(scheme, "krk").c_str(), scheme, entries_of("kqk")),
               tb_file_verdict::sound);
   }
   EXPECT_EQ(entries_of("kqkr"), 0u);  // not known: the header and the index alone

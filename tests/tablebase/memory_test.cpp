@@ -11,13 +11,14 @@
 #include <string>
 
 #include "support/engine_process.h"
+#include "table_files.h"
 #include "tablebase/tablebase.h"
 #include "tb_fixture.h"
 #include "three_men.h"
 
 namespace {
 
-constexpr char tables_dir[] = "/usr/share/gaviotatb/gtb4";
+const std::string tables_dir = tb_scheme_dir(4);
 constexpr long megabyte_kb = 1024;
 
 // The engine's address space in kilobytes (VmSize), -1 when unreadable.
@@ -82,7 +83,7 @@ TEST(TablebaseMemory, TheCacheIsHeldOnceAtItsSize) {
 TEST(TablebaseMemory, ACacheBeyondTheAddressSpaceLimitEndsTheEngine) {
   // White Ke1 Pe2 against Ka3, white to move: a long pawn ending.
   const three_men_position pawn_ending{'P', 0, 4, 12, 16, 0};
-  tb_load_tables(tables_dir);  // the library in this process, for its answer
+  tb_load_tables(tables_dir.c_str());  // the library in this process, for its answer
   const library_answer answer = three_men_library(pawn_ending);
   tb_load_tables("<empty>");
   ASSERT_TRUE(answer.known && !answer.draw && answer.winner == 0);

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "eval/eval.h"
+#include "table_files.h"
 #include "tablebase/tablebase.h"
 #include "tb_fixture.h"
 #include "three_men.h"
 
 namespace {
 
-constexpr char tables_dir[] = "/usr/share/gaviotatb/gtb4";
+const std::string tables_dir = tb_scheme_dir(4);
 
 struct ending {
   char piece;
@@ -30,7 +31,7 @@ class TablebaseEnding : public testing::TestWithParam<ending> {
  protected:
   void SetUp() override {
     tb_reset_options();
-    tb_load_tables(tables_dir);
+    tb_load_tables(tables_dir.c_str());
     ASSERT_EQ(tb_men_available, 3) << "the gaviotatb tables are missing from " << tables_dir;
   }
   void TearDown() override { tb_load_tables("<empty>"); }
@@ -89,7 +90,7 @@ class TablebaseProbe : public testing::Test {
  protected:
   void SetUp() override {
     tb_reset_options();
-    tb_load_tables(tables_dir);
+    tb_load_tables(tables_dir.c_str());
   }
   void TearDown() override { tb_load_tables("<empty>"); }
 };

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "support/engine_process.h"
+#include "table_files.h"
 #include "tablebase/tablebase.h"
 #include "tb_fixture.h"
 #include "three_men.h"
 
 namespace {
 
-constexpr char tables_dir[] = "/usr/share/gaviotatb/gtb4";
+const std::string tables_dir = tb_scheme_dir(4);
 
 search_report run_search(const std::string& options, const std::string& fen) {
   engine_process engine;
@@ -40,7 +41,7 @@ TEST(TablebaseUci, QueenEndingsReportTheTablesMateAndTheirTwins) {
       {'Q', 0, 4, 0, 35, 0},
       {'Q', 0, 18, 31, 0, 0},
   };
-  tb_load_tables(tables_dir);  // the library in this process, for its answers
+  tb_load_tables(tables_dir.c_str());  // the library in this process, for its answers
   for (const three_men_position& white : rows) {
     const int mate = library_mate(white);
     // The twin: ranks mirrored, colours and the side to move exchanged.
@@ -73,7 +74,7 @@ TEST(TablebaseUci, CacheSizesOutsideTheRangeAreHeldInsideIt) {
   // Ke1 Qa1 against Kd5, white to move: the tables' mate comes through the
   // cache, so a search that reports it had a working one.
   const three_men_position queen{'Q', 0, 4, 0, 35, 0};
-  tb_load_tables(tables_dir);  // the library in this process, for its answer
+  tb_load_tables(tables_dir.c_str());  // the library in this process, for its answer
   const std::string mate = "mate " + std::to_string(library_mate(queen));
   tb_load_tables("<empty>");
   const std::string fen = three_men_fen(queen);

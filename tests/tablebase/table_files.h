@@ -1,0 +1,43 @@
+// The table files of the Debian gaviotatb package for the tablebase tests:
+// where they lie, their bytes, the little-endian words inside them, and
+// scratch directories for copies and damaged variants. Needs only the
+// files, not the library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// One directory per compression scheme below it: gtb1 to gtb4.
+inline constexpr char tb_tables_root[] = "/usr/share/gaviotatb";
+// The stems of the package's tables.
+inline constexpr const char* tb_stems[] = {"kqk", "krk", "kbk", "knk", "kpk"};
+
+// The directory of a scheme's tables, "/usr/share/gaviotatb/gtb4".
+std::string tb_scheme_dir(int scheme);
+// A table's file name in a scheme, "kqk.gtb.cp4".
+std::string tb_table_name(int scheme, const char* stem);
+// The package's file of a table in a scheme.
+std::string tb_table_path(int scheme, const char* stem);
+
+// The whole file at `path`; empty when it cannot be read.
+std::string tb_file_bytes(const std::string& path);
+// Writes the low `count` bytes of `value` at `at`, lowest first.
+void tb_put_le(std::string& bytes, std::size_t at, uint64_t value, int count);
+// The little-endian 32-bit word at `at`.
+uint32_t tb_read_u32(const std::string& bytes, std::size_t at);
+
+// A fresh directory, removed with its contents at the end of its scope.
+class tb_scratch_dir {
+ public:
+  tb_scratch_dir();
+  ~tb_scratch_dir();
+  tb_scratch_dir(const tb_scratch_dir&) = delete;
+  tb_scratch_dir& operator=(const tb_scratch_dir&) = delete;
+  const std::string& path() const { return path_; }
+  // Copies the file `name` of the directory `dir` in under the same name.
+  void copy_table(const std::string& dir, const std::string& name) const;
+
+ private:
+  std::string path_;
+};
