@@ -234,15 +234,14 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
   const auto with_blocks = [&](int byte) {
     std::string bytes = kqk;
     std::mt19937 block_noise(7);
-    const std::size_t index_end = static_cast<unsigned char>(kqk[32]);
+    const std::size_t index_end = tb_read_u32(kqk, 32);
     for (std::size_t i = index_end; i < bytes.size(); ++i) {
       bytes[i] = static_cast<char>(byte >= 0 ? byte : static_cast<int>(block_noise()));
     }
     return bytes;
   };
   std::string falling = kqk;
-  falling[44] = falling[40];  // the second block starts where the first does
-  falling[45] = falling[41];
+  tb_put_le(falling, 44, tb_read_u32(kqk, 40), 4);  // the second block starts where the first does
   struct damage {
     const char* name;
     std::string contents;  // written as kqk.gtb.cp4
