@@ -55,7 +55,7 @@ void eval_apply_options() {
   w.king_safety_weight = eval_percent_weight(option_read_int("King Safety"));
   w.passed_pawns_weight = eval_percent_weight(option_read_int("Passed Pawns"));
 
-  const int contempt = option_read_clamped("Contempt Factor", -1000, 1000);
+  const int contempt = option_read_clamped("Contempt Factor");
   eval_contempt_scale = {
       eval_saturate(game_board.side_to_move == colour_black ? -contempt : contempt), 0};
 

@@ -7,40 +7,53 @@
 
 namespace {
 
-option_row option_table[option_count + 1] = {
-    {"Hash", 1, "16", "spin", "min 4 max 1024", nullptr},
-    {"NalimovPath", 1, "<empty>", "string", "", nullptr},
-    {"NalimovCache", 1, "4", "spin", "min 1 max 1024", nullptr},
-    {"Ponder", 1, "false", "check", "", nullptr},
-    {"OwnBook", 1, "true", "check", "", nullptr},
-    {"MultiPV", 1, "1", "spin", "min 1 max 256", nullptr},
-    {"UCI_Chess960", 1, "false", "check", "", nullptr},
-    {"UCI_EngineAbout", 1, "Kolvar by Selvane, see https://kolvar.example.org/", "string", "", nullptr},
-    {"BookFile", 1, "book.bin", "string", "", nullptr},
-    {"Time Allocation", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"EGTB", 1, "true", "check", "", nullptr},
-    {"EGTB Depth", 1, "8", "spin", "min 0 max 20", nullptr},
-    {"NullMove Pruning", 1, "Always", "combo", "var Always var Fail High var Never", nullptr},
-    {"NullMove Reduction", 1, "3", "spin", "min 1 max 3", nullptr},
-    {"Verification Search", 1, "Always", "combo", "var Always var Endgame var Never", nullptr},
-    {"Verification Reduction", 1, "5", "spin", "min 1 max 6", nullptr},
-    {"History Pruning", 1, "true", "check", "", nullptr},
-    {"History Threshold", 1, "70", "spin", "min 0 max 100", nullptr},
-    {"Extended Futility Pruning", 1, "true", "check", "", nullptr},
-    {"Extended Futility Margin", 1, "300", "spin", "min 0 max 1000", nullptr},
-    {"Material", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"Piece Activity", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"King Safety", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"Pawn Structure", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"Passed Pawns", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"Pawn", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"Knight", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"Bishop", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"Rook", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"Queen", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"Bishop Pair", 1, "100", "spin", "min 0 max 400", nullptr},
-    {"Contempt Factor", 1, "0", "spin", "min -1000 max 1000", nullptr},
-    {nullptr, 0, nullptr, nullptr, nullptr, nullptr},
+// text_equal, usable while the table is compiled.
+constexpr bool same_text(const char* a, const char* b) {
+  for (; *a != '\0' && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+// A declared row with no value yet; a spin row's range comes from its text.
+constexpr option_row declare(const char* name, const char* default_text, const char* type, const char* extra) {
+  const option_range range = same_text(type, "spin") ? option_parse_range(extra) : option_range{0, 0};
+  return {name, 1, default_text, type, extra, nullptr, range};
+}
+
+constinit option_row option_table[option_count + 1] = {
+    declare("Hash", "16", "spin", "min 4 max 1024"),
+    declare("NalimovPath", "<empty>", "string", ""),
+    declare("NalimovCache", "4", "spin", "min 1 max 1024"),
+    declare("Ponder", "false", "check", ""),
+    declare("OwnBook", "true", "check", ""),
+    declare("MultiPV", "1", "spin", "min 1 max 256"),
+    declare("UCI_Chess960", "false", "check", ""),
+    declare("UCI_EngineAbout", "Kolvar by Selvane, see https://kolvar.example.org/", "string", ""),
+    declare("BookFile", "book.bin", "string", ""),
+    declare("Time Allocation", "100", "spin", "min 0 max 400"),
+    declare("EGTB", "true", "check", ""),
+    declare("EGTB Depth", "8", "spin", "min 0 max 20"),
+    declare("NullMove Pruning", "Always", "combo", "var Always var Fail High var Never"),
+    declare("NullMove Reduction", "3", "spin", "min 1 max 3"),
+    declare("Verification Search", "Always", "combo", "var Always var Endgame var Never"),
+    declare("Verification Reduction", "5", "spin", "min 1 max 6"),
+    declare("History Pruning", "true", "check", ""),
+    declare("History Threshold", "70", "spin", "min 0 max 100"),
+    declare("Extended Futility Pruning", "true", "check", ""),
+    declare("Extended Futility Margin", "300", "spin", "min 0 max 1000"),
+    declare("Material", "100", "spin", "min 0 max 400"),
+    declare("Piece Activity", "100", "spin", "min 0 max 400"),
+    declare("King Safety", "100", "spin", "min 0 max 400"),
+    declare("Pawn Structure", "100", "spin", "min 0 max 400"),
+    declare("Passed Pawns", "100", "spin", "min 0 max 400"),
+    declare("Pawn", "100", "spin", "min 0 max 400"),
+    declare("Knight", "100", "spin", "min 0 max 400"),
+    declare("Bishop", "100", "spin", "min 0 max 400"),
+    declare("Rook", "100", "spin", "min 0 max 400"),
+    declare("Queen", "100", "spin", "min 0 max 400"),
+    declare("Bishop Pair", "100", "spin", "min 0 max 400"),
+    declare("Contempt Factor", "0", "spin", "min -1000 max 1000"),
+    {nullptr, 0, nullptr, nullptr, nullptr, nullptr, {0, 0}},
 };
 
 }  // namespace
@@ -73,8 +86,16 @@ const char* option_get(const char* name) {
 
 int option_read_int(const char* name) { return my_parse_int(option_get(name)); }
 
-int option_read_clamped(const char* name, int low, int high) {
-  return std::clamp(option_read_int(name), low, high);
+option_range option_declared_range(const char* name) {
+  const option_row* row = option_lookup(name);
+  if (row == nullptr) my_exit_error("option_declared_range(): unknown option \"%s\"\n", name);
+  if (!text_equal(row->type, "spin")) my_exit_error("option_declared_range(): \"%s\" has no range\n", name);
+  return row->range;
+}
+
+int option_read_clamped(const char* name) {
+  const option_range range = option_declared_range(name);
+  return std::clamp(option_read_int(name), range.low, range.high);
 }
 
 bool option_read_flag(const char* name) {

@@ -70,8 +70,9 @@ void option_changes_apply(const char* name) {
     run("tb_cache_release", tb_cache_release);
     run("tb_cache_alloc", tb_cache_alloc);
   }
-  // A smaller (or negative) size keeps the table as it is.
-  if (name_is(name, "Hash") && option_read_int("Hash") >= 4) {
+  // A size below the declared minimum (or negative) keeps the table as it
+  // is; only the set-up turns such a size into the standard table.
+  if (name_is(name, "Hash") && option_read_int("Hash") >= option_declared_range("Hash").low) {
     run("tt_release", tt_release);
     run("tt_allocate", tt_allocate);
   }

@@ -18,7 +18,7 @@ void see_init_values() {
   constexpr int values[6] = {100, 325, 325, 500, 1000, see_king_value};
   for (int i = 0; i < 12; ++i) see_piece_value[piece_codes12[i]] = values[i >> 1];
 
-  const int contempt = option_read_clamped("Contempt Factor", -1000, 1000);
+  const int contempt = option_read_clamped("Contempt Factor");
   eval_contempt_draw = {
       eval_saturate(game_board.side_to_move == colour_black ? -contempt : contempt), 0};
 }

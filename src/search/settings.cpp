@@ -15,18 +15,20 @@ bool combo_is(const char* name, const char* text) { return text_equal_nocase(opt
 
 void search_settings_load() {
   search_settings_record& s = search_settings;
-  s.multipv = std::max(option_read_int("MultiPV"), 1);  // the MultiPV-th entry must exist
+  // Only the lower end holds (the MultiPV-th root entry must exist); a count
+  // beyond the root moves reports them all.
+  s.multipv = std::max(option_read_int("MultiPV"), option_declared_range("MultiPV").low);
   s.egtb = option_read_flag("EGTB");
   s.null_move = !combo_is("NullMove Pruning", "Never");
   s.verification = !combo_is("Verification Search", "Never");
   s.history_pruning = option_read_flag("History Pruning");
   int egtb_depth = option_read_int("EGTB Depth");
   s.egtb_depth = egtb_depth == 0 ? -128 : egtb_depth;
-  s.null_reduction = option_read_clamped("NullMove Reduction", 1, 3);
-  s.verification_reduction = option_read_clamped("Verification Reduction", 1, 6);
-  s.history_threshold = (option_read_clamped("History Threshold", 0, 100) * 16384 + 50) / 100;
+  s.null_reduction = option_read_clamped("NullMove Reduction");
+  s.verification_reduction = option_read_clamped("Verification Reduction");
+  s.history_threshold = (option_read_clamped("History Threshold") * 16384 + 50) / 100;
   s.extended_futility = option_read_flag("Extended Futility Pruning");
-  s.extended_futility_margin = option_read_clamped("Extended Futility Margin", 0, 1000);
+  s.extended_futility_margin = option_read_clamped("Extended Futility Margin");
   s.null_fail_high_only = !combo_is("NullMove Pruning", "Always") && !combo_is("NullMove Pruning", "Never");
   s.verification_endgame_only =
       !combo_is("Verification Search", "Always") && !combo_is("Verification Search", "Never");

@@ -12,6 +12,8 @@ tt_table_record tt_table;
 
 namespace {
 
+constexpr int64_t tt_standard_mb = 16;
+
 constexpr tt_entry empty_entry = {0, 0, -128, 0, -128, 0, -128, -128, tt_no_lower, tt_no_upper};
 
 // Depths are held in a signed byte; -128 is reserved for "absent".
@@ -81,8 +83,11 @@ void claim_entry(tt_entry& entry, uint32_t lock, move m, int8_t depth, int lower
 }  // namespace
 
 uint64_t tt_entry_count_for(int64_t megabytes) {
-  if (megabytes < 4) megabytes = 16;
-  if (megabytes > 1024) megabytes = 1024;
+  const option_range declared = option_declared_range("Hash");
+  // Below the declared minimum the table is not the smallest one but the
+  // standard 16 MB; above the maximum it is the largest.
+  if (megabytes < declared.low) megabytes = tt_standard_mb;
+  if (megabytes > declared.high) megabytes = declared.high;
   uint64_t bytes = static_cast<uint64_t>(megabytes) << 20;
   uint64_t power = 1;
   while (power * 2 <= bytes) power *= 2;

@@ -47,8 +47,9 @@ constexpr int tt_no_upper = 30000;
 // Scores beyond this are mate scores.
 constexpr int mate_threshold = 29744;
 
-// Entry count for a Hash value in megabytes: values below 4 give 16 MB,
-// values above 1024 give 1024 MB; the largest power of two of entries that fits.
+// Entry count for a Hash value in megabytes: values below Hash's declared
+// minimum give 16 MB, values above its maximum the maximum; the largest
+// power of two of entries that fits.
 uint64_t tt_entry_count_for(int64_t megabytes);
 
 void tt_setup_empty();

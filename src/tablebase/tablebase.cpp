@@ -27,11 +27,12 @@ constexpr int32_t result_limit = 32766;
 constexpr int32_t win_base = 35533;
 constexpr int32_t loss_base = 35532;
 
-// The cache size in bytes: NalimovCache held inside its declared range
-// 1..1024 megabytes, so that the access layer is never handed the size 0 it
-// refuses (a value that is not a number reads as 0 and so gets 1).
+// The cache size in bytes: NalimovCache held inside its declared range of
+// megabytes, so that the access layer is never handed the size 0 it refuses
+// (0, a negative value and a value that is not a number, which reads as 0,
+// all get the declared minimum, 1 MB).
 std::size_t cache_bytes() {
-  const int megabytes = option_read_clamped("NalimovCache", tb_cache_least_mb, tb_cache_limit_mb);
+  const int megabytes = option_read_clamped("NalimovCache");
   return static_cast<std::size_t>(megabytes) << 20;
 }
 

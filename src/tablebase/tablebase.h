@@ -20,19 +20,15 @@ extern int32_t tb_men_available;
 // exist, when the layer allocates its cache itself).
 extern void* tb_cache_buffer;
 
-// The cache size in megabytes is held inside NalimovCache's declared range.
-constexpr int tb_cache_least_mb = 1;
-constexpr int tb_cache_limit_mb = 1024;
-
 // The one-time set-up: no tables and no buffer, then tb_load_path and
 // tb_cache_alloc.
 void tb_setup();
 // Starts the access layer from the directories of NalimovPath.
 void tb_load_path();
-// With tables found, a cache of NalimovCache megabytes (held inside
-// 1..1024) for the access layer: in a buffer allocated here when the layer
-// keeps its cache in one, else of the layer's own; ends the process when the
-// layer refuses it. Callers release an earlier buffer first.
+// With tables found, a cache of NalimovCache megabytes (held inside its
+// declared range) for the access layer: in a buffer allocated here when the
+// layer keeps its cache in one, else of the layer's own; ends the process
+// when the layer refuses it. Callers release an earlier buffer first.
 void tb_cache_alloc();
 // Frees the cache buffer, if any.
 void tb_cache_release();

@@ -6,6 +6,7 @@
 
 #include "eval/eval.h"
 #include "eval_fixture.h"
+#include "frontend/options.h"
 #include "position/see.h"
 #include "position/tables.h"
 
@@ -104,16 +105,25 @@ TEST_F(weights_test, contempt_follows_the_game_position_side_to_move) {
   eval_apply_options();
   EXPECT_EQ(eval_contempt_scale.opening, 25);
   // Values outside the declared range -1000..1000 count as its ends, for
-  // the evaluation's contempt and for the draw contempt alike.
+  // the evaluation's contempt and for the draw contempt alike; the rows from
+  // the declaration itself follow it when it changes.
+  const option_range declared = option_declared_range("Contempt Factor");
   const struct {
-    const char* value;
+    std::string value;
     int white_view;
-  } rows[] = {{"-2147483648", -1000}, {"-800000", -1000}, {"1001", 1000}, {"99999999999", 1000}};
+  } rows[] = {{"-2147483648", -1000},
+              {"-800000", -1000},
+              {"1001", 1000},
+              {"99999999999", 1000},
+              {std::to_string(declared.low - 1), declared.low},
+              {std::to_string(declared.high + 1), declared.high},
+              {std::to_string(declared.low + 1), declared.low + 1},
+              {std::to_string(declared.high - 1), declared.high - 1}};
   for (const auto& row : rows) {
     for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"}) {
-      SCOPED_TRACE(std::string(row.value) + " " + fen);
+      SCOPED_TRACE(row.value + " " + fen);
       eval_board(fen, true);
-      eval_set_options({{"Contempt Factor", row.value}});
+      eval_set_options({{"Contempt Factor", row.value.c_str()}});
       const int expected = fen[std::string(fen).find(' ') + 1] == 'w' ? row.white_view : -row.white_view;
       EXPECT_EQ(eval_contempt_scale.opening, expected);
       EXPECT_EQ(eval_contempt_draw.opening, expected);

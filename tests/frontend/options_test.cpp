@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -60,6 +62,60 @@ TEST_F(Options, ValuesOfAnyLengthAreKept) {
   std::string long_value(100000, 'x');
   EXPECT_TRUE(option_assign("BookFile", long_value.c_str()));
   EXPECT_EQ(std::string(option_get("BookFile")), long_value);
+}
+
+static_assert(option_parse_range("min 4 max 1024").low == 4);
+static_assert(option_parse_range("min 4 max 1024").high == 1024);
+static_assert(option_parse_range("min -1000 max 1000").low == -1000);
+static_assert(option_parse_range("min 0 max 0").high == 0);
+
+// Each spin row's bounds, read here from its declaration text on their own,
+// are the ones the table holds and the ones the clamped view holds values in.
+TEST_F(Options, ClampedViewHoldsSpinValuesInTheDeclaredRange) {
+  int spin_rows = 0;
+  for (const option_row* row = option_rows(); row->name != nullptr; ++row) {
+    SCOPED_TRACE(row->name);
+    if (std::string(row->type) != "spin") {
+      EXPECT_EQ(row->range.low, 0);
+      EXPECT_EQ(row->range.high, 0);
+      continue;
+    }
+    ++spin_rows;
+    int low = 0, high = 0, used = 0;
+    ASSERT_EQ(std::sscanf(row->extra, "min %d max %d%n", &low, &high, &used), 2) << row->extra;
+    ASSERT_EQ(row->extra[used], '\0') << row->extra;
+    const option_range range = option_declared_range(row->name);
+    EXPECT_EQ(range.low, low);
+    EXPECT_EQ(range.high, high);
+    EXPECT_EQ(row->range.low, low);
+    EXPECT_EQ(row->range.high, high);
+    const struct {
+      std::string text;
+      int held;
+    } cases[] = {
+        {std::to_string(low - 1), low},
+        {std::to_string(high + 1), high},
+        {"-99999999999", low},
+        {"99999999999", high},
+        {"none", std::clamp(0, low, high)},
+        {std::to_string(low), low},
+        {std::to_string(high), high},
+        {std::to_string(low + (high - low) / 2), low + (high - low) / 2},
+    };
+    for (const auto& c : cases) {
+      option_assign(row->name, c.text.c_str());
+      EXPECT_EQ(option_read_clamped(row->name), c.held) << c.text;
+      EXPECT_EQ(option_get(row->name), c.text);  // the text stays as given
+    }
+  }
+  EXPECT_EQ(spin_rows, 21);
+}
+
+TEST_F(Options, RangeOfAnOptionWithoutOneIsFatal) {
+  EXPECT_EXIT(option_declared_range("Ponder"), testing::ExitedWithCode(1),
+              testing::Eq("option_declared_range(): \"Ponder\" has no range\n"));
+  EXPECT_EXIT(option_declared_range("Threads"), testing::ExitedWithCode(1),
+              testing::Eq("option_declared_range(): unknown option \"Threads\"\n"));
 }
 
 TEST_F(Options, UnknownNameIsFatal) {

@@ -147,6 +147,20 @@ TEST_F(Setup, SmallHashBeforeSetupGivesTheDefaultTable) {
   EXPECT_EQ(tt_table.size, (1u << 20) + 3);
 }
 
+// After the set-up the table changes size only at Hash's declared minimum
+// and above; below it the table stays, whatever the option text says.
+TEST_F(Setup, HashChangeBelowTheDeclaredMinimumKeepsTheTable) {
+  handle({"setoption name Hash value 8", "isready"});
+  const int low = option_declared_range("Hash").low;
+  trace.clear();
+  setoption("Hash", std::to_string(low - 1));
+  EXPECT_EQ(trace, std::vector<std::string>{});
+  EXPECT_EQ(tt_table.size, (1u << 19) + 3);
+  setoption("Hash", std::to_string(low));
+  EXPECT_EQ(trace, (std::vector<std::string>{"tt_release", "tt_allocate"}));
+  EXPECT_EQ(tt_table.size, tt_entry_count_for(low) + 3);
+}
+
 TEST_F(Setup, EachOptionRebuildsWhatDependsOnIt) {
   handle({"isready"});
   struct row {

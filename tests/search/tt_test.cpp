@@ -56,6 +56,16 @@ TEST(TableSizing, EntryCountsForHashValues) {
       {-1, 1u << 20}, {INT64_MIN, 1u << 20}, {99999999999LL, 1u << 26},
   };
   for (const row& r : rows) EXPECT_EQ(tt_entry_count_for(r.megabytes), r.entries) << r.megabytes;
+
+  // The same rules at the ends Hash declares: above the maximum the table
+  // has the maximum's size (twice the maximum would give twice the entries);
+  // below the minimum it is not the smallest table but the 16 MB one.
+  const option_range declared = option_declared_range("Hash");
+  const uint64_t largest = tt_entry_count_for(declared.high);
+  EXPECT_EQ(tt_entry_count_for(int64_t{declared.high} + 1), largest);
+  EXPECT_EQ(tt_entry_count_for(int64_t{declared.high} * 2), largest);
+  EXPECT_EQ(tt_entry_count_for(int64_t{declared.low} - 1), tt_entry_count_for(16));
+  EXPECT_NE(tt_entry_count_for(declared.low), tt_entry_count_for(16));
 }
 
 TEST(TableSizing, AllocationReadsTheHashText) {

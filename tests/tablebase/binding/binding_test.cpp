@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "eval/eval.h"
@@ -232,16 +234,27 @@ TEST_F(TablebaseBinding, CacheSizeFromNalimovCache) {
       {"-2048", std::size_t{1} << 20},      {"-99999999999", std::size_t{1} << 20},
       {"abc", std::size_t{1} << 20},        {"", std::size_t{1} << 20},
   };
-  for (const row& r : rows) {
-    option_assign("NalimovCache", r.megabytes);
+  const auto cache_size_for = [](const std::string& megabytes) {
+    option_assign("NalimovCache", megabytes.c_str());
     tb_cache_release();
     mock_log = mock_log_record{};
     tb_setup();
-    EXPECT_EQ(mock_log.cache_calls, 1) << r.megabytes;
-    EXPECT_EQ(mock_log.cache_size, r.bytes) << r.megabytes;
-    EXPECT_NE(tb_cache_buffer, nullptr) << r.megabytes;
-    EXPECT_EQ(mock_log.cache_buffer, tb_cache_buffer) << r.megabytes;
-  }
+    EXPECT_EQ(mock_log.cache_calls, 1) << megabytes;
+    EXPECT_NE(tb_cache_buffer, nullptr) << megabytes;
+    EXPECT_EQ(mock_log.cache_buffer, tb_cache_buffer) << megabytes;
+    return mock_log.cache_size;
+  };
+  for (const row& r : rows) EXPECT_EQ(cache_size_for(r.megabytes), r.bytes) << r.megabytes;
+  // Beyond the ends NalimovCache declares, the size is the nearest end.
+  const option_range declared = option_declared_range("NalimovCache");
+  const std::size_t least = static_cast<std::size_t>(declared.low) << 20;
+  const std::size_t most = static_cast<std::size_t>(declared.high) << 20;
+  for (const int64_t megabytes : {int64_t{declared.low} - 1, int64_t{declared.low} - declared.high})
+    EXPECT_EQ(cache_size_for(std::to_string(megabytes)), least) << megabytes;
+  for (const int64_t megabytes : {int64_t{declared.high} + 1, int64_t{declared.high} * 2})
+    EXPECT_EQ(cache_size_for(std::to_string(megabytes)), most) << megabytes;
+  EXPECT_EQ(cache_size_for(std::to_string(declared.low + 1)), least + (std::size_t{1} << 20));
+  EXPECT_EQ(cache_size_for(std::to_string(declared.high - 1)), most - (std::size_t{1} << 20));
 }
 
 TEST_F(TablebaseBinding, ALayerWithItsOwnCacheGetsTheSizeAndNoBuffer) {
