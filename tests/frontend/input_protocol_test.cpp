@@ -37,14 +37,16 @@ std::string padded(const std::string& head, std::size_t length) {
 }
 
 // The lines of a search's answer that do not depend on timing: the ends of
-// the iterations and the bestmove line, with the final node count.
+// the iterations and the bestmove line, with the final node count (the last
+// statistics line before it; the periodic ones come by the clock).
 std::vector<std::string> answer_shape(const std::vector<std::string>& lines) {
   std::vector<std::string> shape;
+  std::string statistics;
   for (const std::string& line : lines) {
-    const uci_line parsed = parse_uci_line(line);
-    if (parsed.kind == uci_line_kind::depth_end || parsed.kind == uci_line_kind::bestmove ||
-        parsed.kind == uci_line_kind::statistics)
-      shape.push_back(strip_timing(line));
+    const uci_line_kind kind = parse_uci_line(line).kind;
+    if (kind == uci_line_kind::statistics) statistics = strip_timing(line);
+    if (kind == uci_line_kind::bestmove) shape.push_back(statistics);
+    if (kind == uci_line_kind::depth_end || kind == uci_line_kind::bestmove) shape.push_back(strip_timing(line));
   }
   return shape;
 }
