@@ -317,12 +317,14 @@ TEST_F(endgame_test, knight_and_pawn_blockade_up_to_the_sixth_rank) {
 }
 
 // Rook and pawn against rook, the pawn on the seventh rank with its rook in
-// front on the queening square, the defending king on g7 and its rook behind
-// the pawn: the defender holds when the attacking king stands at least two
-// squares from its pawn with the defending rook on ranks 1 to 3, which leave
-// it room to check from afar; at least three with the rook on ranks 4 to 6.
+// front on the queening square, the defending king on g7 or h7 and its rook
+// behind the pawn, on the pawn's file: the defender holds when the attacking
+// king stands at least two squares from its pawn with the defending rook on
+// ranks 1 to 3, which leave it room to check from afar; at least three with
+// the rook on ranks 4 to 6. With the defending king elsewhere or its rook off
+// the pawn's file the rule does not hold.
 TEST_F(endgame_test, rook_behind_the_seventh_rank_pawn_by_the_defending_rooks_rank) {
-  const int rook = eval_square('c', 8), pawn = eval_square('c', 7), defender = eval_square('g', 7);
+  const int rook = eval_square('c', 8), pawn = eval_square('c', 7);
   const struct {
     int rook_rank;
     int holding_distance;  // the shortest distance of the attacking king from its pawn that draws
@@ -332,11 +334,24 @@ TEST_F(endgame_test, rook_behind_the_seventh_rank_pawn_by_the_defending_rooks_ra
     int square;
     int distance;
   } kings[] = {{eval_square('d', 6), 1}, {eval_square('e', 5), 2}, {eval_square('e', 4), 3}};
-  for (const auto& row : rows) {
-    for (const auto& king : kings) {
-      const int list[] = {king.square, rook, pawn, defender, eval_square('c', row.rook_rank), 0};
-      EXPECT_EQ(endgame_krpkr(list), king.distance >= row.holding_distance)
-          << "defending rook on c" << row.rook_rank << ", king " << king.distance << " from the pawn";
+  const struct {
+    char file;
+    int rank;
+    bool holds;  // a square the rule holds with
+  } defenders[] = {{'g', 7, true}, {'h', 7, true}, {'f', 7, false}, {'g', 8, false}};
+  for (const auto& defender : defenders) {
+    // The defending rook on the pawn's file, and off it on either side.
+    for (const char rook_file : {'c', 'b', 'h'}) {
+      for (const auto& row : rows) {
+        for (const auto& king : kings) {
+          const int list[] = {king.square, rook, pawn, eval_square(defender.file, defender.rank),
+                              eval_square(rook_file, row.rook_rank), 0};
+          const bool holds = defender.holds && rook_file == 'c' && king.distance >= row.holding_distance;
+          EXPECT_EQ(endgame_krpkr(list), holds)
+              << "defending king on " << defender.file << defender.rank << ", rook on " << rook_file
+              << row.rook_rank << ", king " << king.distance << " from the pawn";
+        }
+      }
     }
   }
   // The same through the material entry, for both colours and mirrored files.
@@ -347,6 +362,12 @@ TEST_F(endgame_test, rook_behind_the_seventh_rank_pawn_by_the_defending_rooks_ra
       {"f-pawn, rook on the third, king two away", "5R2/1k3P2/8/3K4/8/5r2/8/8 w - - 0 1", 1, 1},
       {"black pawn, rook on its third, king two away", "8/8/2R5/8/4k3/8/2p3K1/2r5 b - - 0 1", 1, 1},
       {"black pawn, rook on its fourth, king two away", "8/8/8/2R5/4k3/8/2p3K1/2r5 b - - 0 1", 2, 16},
+      {"king on h7, rook on the third", "2R5/2P4k/8/4K3/8/2r5/8/8 w - - 0 1", 1, 1},
+      {"f-pawn, king on a7, rook on the third", "5R2/k4P2/8/3K4/8/5r2/8/8 w - - 0 1", 1, 1},
+      {"black pawn, king on h2, rook on its third", "8/8/2R5/8/4k3/8/2p4K/2r5 b - - 0 1", 1, 1},
+      {"rook on the third off the pawn's file", "2R5/2P3k1/8/4K3/8/1r6/8/8 w - - 0 1", 16, 2},
+      {"f-pawn, rook on the third off the pawn's file", "5R2/1k3P2/8/3K4/8/6r1/8/8 w - - 0 1", 16, 2},
+      {"black pawn, rook on its third off the pawn's file", "8/8/1R6/8/4k3/8/2p3K1/2r5 b - - 0 1", 2, 16},
   };
   for (const scale_row& row : positions) expect_scales(row);
 }

@@ -23,6 +23,9 @@ const std::string white_one_move = "7k/8/8/8/8/8/6q1/7K w - - 0 1";
 const std::string black_one_move = "7k/6Q1/8/8/8/8/8/7K b - - 0 1";
 // Every iteration ends at once: a search reaches its last depth and finishes.
 const std::string bare_kings = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
+// Six queens a side: the first iteration alone takes some 250,000 nodes, so
+// the search polls its input many times before that iteration completes.
+const std::string many_queens = "1k6/1qqqqqq1/8/8/8/8/1QQQQQQ1/1K6 w - - 0 1";
 // A FEN that ends the engine with a fatal error when it is read.
 const std::string empty_board = "position fen 8/8/8/8/8/8/8/8 w - - 0 1";
 
@@ -34,14 +37,16 @@ std::string padded(const std::string& head, std::size_t length) {
 }
 
 // The lines of a search's answer that do not depend on timing: the ends of
-// the iterations and the bestmove line, with the final node count.
+// the iterations and the bestmove line, with the final node count (the last
+// statistics line before it; the periodic ones come by the clock).
 std::vector<std::string> answer_shape(const std::vector<std::string>& lines) {
   std::vector<std::string> shape;
+  std::string statistics;
   for (const std::string& line : lines) {
-    const uci_line parsed = parse_uci_line(line);
-    if (parsed.kind == uci_line_kind::depth_end || parsed.kind == uci_line_kind::bestmove ||
-        parsed.kind == uci_line_kind::statistics)
-      shape.push_back(strip_timing(line));
+    const uci_line_kind kind = parse_uci_line(line).kind;
+    if (kind == uci_line_kind::statistics) statistics = strip_timing(line);
+    if (kind == uci_line_kind::bestmove) shape.push_back(statistics);
+    if (kind == uci_line_kind::depth_end || kind == uci_line_kind::bestmove) shape.push_back(strip_timing(line));
   }
   return shape;
 }
@@ -65,6 +70,20 @@ void expect_answer_last(const engine_run_result& run, const followed_game& game)
   EXPECT_TRUE(game.line_is_legal(best.pv)) << lines.back();
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.error_text, "");
+}
+
+// The answer of a search whose input has ended, whenever the end came: one
+// "bestmove", with its ponder move, after a complete first iteration.
+void expect_answer_at_the_end(const engine_run_result& run, const followed_game& game) {
+  expect_answer_last(run, game);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(parse_uci_line(run.lines.back()).pv.size(), 2u) << "a ponder move";
+  bool first_iteration = false;
+  for (const std::string& line : run.lines) {
+    const uci_line parsed = parse_uci_line(line);
+    first_iteration |= parsed.kind == uci_line_kind::depth_end && parsed.depth == 1;
+  }
+  EXPECT_TRUE(first_iteration);
 }
 
 }  // namespace
@@ -153,19 +172,52 @@ TEST(InputProtocol, OverlongLineCutByTheEndOfInputIsDropped) {
 }
 
 // At the end of its input a search stops as on "stop" and answers, held
-// answer or not: the same iterations and the same answer as a "stop" that
-// waits in the input from the start.
+// answer or not. Wherever the end comes, the answer is one legal bestmove
+// with its ponder move after a complete first iteration, and the engine
+// ends with code 0. When the end and a "stop" come at the same point, with
+// the whole input written and closed before the engine starts, the search
+// is told to stop at its first poll in both cases: the same iterations and
+// the same answer, node for node.
 TEST(InputProtocol, EndOfInputDuringASearchStopsItAndAnswers) {
-  for (const char* go : {"go depth 8", "go infinite", "go ponder", "go wtime 600000 btime 600000"}) {
-    SCOPED_TRACE(go);
-    const std::string search = no_book + "position startpos\n" + go + "\n";
-    const engine_run_result ended = engine_run(search);
-    expect_answer_last(ended, followed_game());
-    EXPECT_EQ(parse_uci_line(ended.lines.back()).pv.size(), 2u) << "a ponder move";
-    const engine_run_result stopped = engine_run(search + "stop\n");
+  struct row {
+    const char* fen;  // nullptr: the start position
+    const char* go;
+    bool nonblocking;  // the engine's standard input has O_NONBLOCK
+  } rows[] = {
+      {nullptr, "go depth 8", false},
+      {nullptr, "go infinite", false},
+      {nullptr, "go ponder", false},
+      {nullptr, "go wtime 600000 btime 600000", false},
+      {nullptr, "go infinite", true},
+      {many_queens.c_str(), "go infinite", false},
+  };
+  for (const row& r : rows) {
+    const followed_game game(r.fen != nullptr ? r.fen : start_position_fen);
+    SCOPED_TRACE(game.position_command() + ", " + r.go + (r.nonblocking ? ", non-blocking input" : ""));
+    engine_pipes pipes;
+    pipes.nonblocking_input = r.nonblocking;
+    const std::string search = no_book + game.position_command() + "\n" + r.go + "\n";
+
+    const engine_run_result ended = engine_run_closed_input(search, pipes, wait_ms);
+    expect_answer_at_the_end(ended, game);
+    const engine_run_result stopped = engine_run_closed_input(search + "stop\n", pipes, wait_ms);
     EXPECT_EQ(answer_shape(ended.lines), answer_shape(stopped.lines));
-    // The first iteration is complete before the search stops.
-    EXPECT_GE(answer_shape(ended.lines).size(), 3u);
+
+    // The end of input right after the search is written, whenever the
+    // engine sees it, and after the search has polled its input once: the
+    // answer to "isready" shows that poll.
+    for (const bool after_a_poll : {false, true}) {
+      SCOPED_TRACE(after_a_poll ? "the end after a poll" : "the end right after the search");
+      engine_process engine(KOLVAR_ENGINE_PATH, {}, pipes);
+      engine.send_raw(search);
+      if (after_a_poll) {
+        engine.send("isready");
+        ASSERT_TRUE(engine.wait_for_line("readyok", wait_ms)) << engine.error_text();
+      }
+      engine.close_input();
+      const int exit_code = engine.wait_exit(wait_ms);
+      expect_answer_at_the_end({engine.lines(), engine.error_text(), exit_code}, game);
+    }
   }
 }
 

@@ -88,6 +88,10 @@ TEST_F(PipeInput, LastLineWithoutNewlineIsDeliveredBeforeTheEnd) {
 
 TEST_F(PipeInput, LineOfMoreThan65535CharactersIsDroppedWhole) {
   const std::string full(65535, 'a');
+  // The room with carriage returns at its start, two in its middle and one
+  // before its last character.
+  std::string returns_inside = full;
+  for (const std::size_t at : {65534, 30000, 30000, 0}) returns_inside.insert(at, 1, '\r');
   struct row {
     const char* what;
     std::string line;  // sent with a line feed, followed by "isready"
@@ -95,6 +99,7 @@ TEST_F(PipeInput, LineOfMoreThan65535CharactersIsDroppedWhole) {
   } rows[] = {
       {"exactly the room", full, full},
       {"the room and carriage returns", full + "\r\r", full},
+      {"the room with carriage returns inside", returns_inside, full},
       {"one character more", full + "b", ""},
       {"a command after the room", full + "quit", ""},
       {"far longer than the reader's buffer", std::string(300000, 'c') + "quit", ""},

@@ -318,34 +318,47 @@ TEST_F(NullMove, FailHighNeverClaimsAMate) {
   EXPECT_GT(run(b, 28999, 29000, 5, 1, node_cut), 29744);
 }
 
-TEST_F(NullMove, VerificationRunsOnlyAboveItsReduction) {
+TEST_F(NullMove, VerificationRunsAboveItsReductionWhereItsModeAllows) {
   // A null move fails high against a low beta. With R 3 and VR 5, at depth
   // 5 the node is its null-move search alone (black to move at depth 1),
   // whatever the verification setting. At depth 6 the verification follows
-  // at depth 1 and ends on its first move, Qxh7 (the only capture, and
-  // nothing guards h7), which reaches beta: the node's value is then that of
-  // the quiescence search after Qxh7.
-  const board start = board_from(queen_up);
-  board passed = after_pass(queen_up);
-  board captured = after(start, "c2h7");
-  for (int depth : {5, 6}) {
-    fresh();
-    const int null_value = -search(passed, 500, 501, depth - 3 - 1, 2, node_all);
-    const int64_t null_nodes = nodes;
-    for (const char* mode : {"Always", "Never"}) {
-      SCOPED_TRACE(std::string(mode) + " at depth " + std::to_string(depth));
-      option_assign("Verification Search", mode);
-      board b = start;
-      const int value = run(b, -501, -500, depth, 1, node_cut);
-      if (depth == 6 && *mode == 'A') {
-        const int64_t before = search_stats.nodes;
-        move line[pv_capacity];
-        EXPECT_EQ(value, -search_quiesce(captured, 500, 501, 0, 2, line));
-        EXPECT_EQ(nodes, 1 + null_nodes + 1 + (search_stats.nodes - before));
-        EXPECT_EQ(move_text(pv[0]), "c2h7");
-      } else {
-        EXPECT_EQ(value, null_value);
-        EXPECT_EQ(nodes, 1 + null_nodes);
+  // at depth 1, with "Always" everywhere and with "Endgame" only where the
+  // side to move has its king and one piece; it ends on its first move,
+  // Qxh7 (the only capture, and nothing guards h7), which reaches beta: the
+  // node's value is then that of the quiescence search after Qxh7.
+  struct row {
+    const char* what;
+    const char* fen;
+    bool few_pieces;
+  };
+  const row rows[] = {
+      {"king and queen", queen_up, true},
+      {"king, queen and knight", "4k3/pp3ppp/8/8/8/8/PPQ2PPP/1N2K3 w - - 0 1", false},
+  };
+  for (const row& r : rows) {
+    const board start = board_from(r.fen);
+    board passed = after_pass(r.fen);
+    board captured = after(start, "c2h7");
+    for (int depth : {5, 6}) {
+      fresh();
+      const int null_value = -search(passed, 500, 501, depth - 3 - 1, 2, node_all);
+      const int64_t null_nodes = nodes;
+      for (const char* mode : {"Always", "Endgame", "Never"}) {
+        SCOPED_TRACE(std::string(r.what) + ", " + mode + " at depth " + std::to_string(depth));
+        option_assign("Verification Search", mode);
+        const bool verifies = *mode == 'A' || (*mode == 'E' && r.few_pieces);
+        board b = start;
+        const int value = run(b, -501, -500, depth, 1, node_cut);
+        if (depth == 6 && verifies) {
+          const int64_t before = search_stats.nodes;
+          move line[pv_capacity];
+          EXPECT_EQ(value, -search_quiesce(captured, 500, 501, 0, 2, line));
+          EXPECT_EQ(nodes, 1 + null_nodes + 1 + (search_stats.nodes - before));
+          EXPECT_EQ(move_text(pv[0]), "c2h7");
+        } else {
+          EXPECT_EQ(value, null_value);
+          EXPECT_EQ(nodes, 1 + null_nodes);
+        }
       }
     }
   }

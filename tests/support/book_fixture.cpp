@@ -1,10 +1,6 @@
 #include "support/book_fixture.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
 
 uint16_t book_fixture_move(const char* text, int promotion_bits) {
   const int from = (text[0] - 'a') + 8 * (text[1] - '1');
@@ -39,18 +35,6 @@ std::vector<book_fixture_record> book_fixture_read(const std::string& path) {
     records.push_back({field(0, 8), static_cast<uint16_t>(field(8, 2)), static_cast<uint16_t>(field(10, 2))});
   std::fclose(file);
   return records;
-}
-
-temp_book_file::temp_book_file() {
-  char pattern[] = "/tmp/kolvar-book-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
-  path_ = dir_ + "/book.bin";
-}
-
-temp_book_file::~temp_book_file() {
-  std::remove(path_.c_str());
-  rmdir(dir_.c_str());
 }
 
 bool temp_book_file::write(const std::string& bytes) const {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 // Published Polyglot keys of the start position and of 1. e4.
 constexpr uint64_t polyglot_start_key = 0x463b96181691fc9cULL;
 constexpr uint64_t polyglot_e4_key = 0x823c9b50fd114196ULL;
@@ -25,20 +27,18 @@ std::string book_fixture_bytes(const std::vector<book_fixture_record>& records);
 // dropped); empty when the file cannot be read.
 std::vector<book_fixture_record> book_fixture_read(const std::string& path);
 
+// The file "book.bin" in a scratch directory of its own.
 class temp_book_file {
  public:
-  temp_book_file();
-  ~temp_book_file();
-  temp_book_file(const temp_book_file&) = delete;
-  temp_book_file& operator=(const temp_book_file&) = delete;
+  temp_book_file() : dir_("book"), path_(dir_.path() + "/book.bin") {}
 
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_.path(); }
   const std::string& path() const { return path_; }
   // Replaces the file's contents; false when it cannot be written.
   bool write(const std::string& bytes) const;
   bool write(const std::vector<book_fixture_record>& records) const { return write(book_fixture_bytes(records)); }
 
  private:
-  std::string dir_;
+  scratch_dir dir_;
   std::string path_;
 };

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -45,6 +46,12 @@ engine_process::engine_process(const std::string& path, const std::vector<std::s
   if (pipes.nonblocking_output) make_nonblocking(out[1]);
   if (pipes.output_pipe_size > 0 && fcntl(out[0], F_SETPIPE_SZ, pipes.output_pipe_size) < 0)
     throw std::runtime_error("F_SETPIPE_SZ failed");
+  in_fd_ = in[1];
+  if (pipes.input_before_start) {
+    if (pipes.input_before_start->size() > PIPE_BUF) throw std::runtime_error("input too long for a pipe");
+    send_raw(*pipes.input_before_start);
+    close_input();
+  }
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -61,7 +68,6 @@ engine_process::engine_process(const std::string& path, const std::vector<std::s
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  in_fd_ = in[1];
   out_fd_ = out[0];
   err_fd_ = err[0];
 }
@@ -219,10 +225,24 @@ int engine_process::wait_exit(int timeout_ms) {
   }
 }
 
+namespace {
+
+engine_run_result run_to_exit(engine_process& engine, int timeout_ms) {
+  const int code = engine.wait_exit(timeout_ms);
+  return {engine.lines(), engine.error_text(), code};
+}
+
+}  // namespace
+
 engine_run_result engine_run(const std::string& input, int timeout_ms) {
   engine_process engine;
   engine.send_raw(input);
   engine.close_input();
-  int code = engine.wait_exit(timeout_ms);
-  return {engine.lines(), engine.error_text(), code};
+  return run_to_exit(engine, timeout_ms);
+}
+
+engine_run_result engine_run_closed_input(const std::string& input, engine_pipes pipes, int timeout_ms) {
+  pipes.input_before_start = input;
+  engine_process engine(KOLVAR_ENGINE_PATH, {}, pipes);
+  return run_to_exit(engine, timeout_ms);
 }

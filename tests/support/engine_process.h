@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct engine_pipes {
   bool nonblocking_input = false;   // the engine's standard input has O_NONBLOCK
   bool nonblocking_output = false;  // the engine's standard output has O_NONBLOCK
   int output_pipe_size = 0;         // capacity of the output pipe in bytes; 0 keeps the default
+  // The engine's whole input, written into its pipe and the pipe closed
+  // before the engine starts: the engine meets the end of its input as soon
+  // as it looks past these bytes. At most PIPE_BUF bytes, which any pipe holds.
+  std::optional<std::string> input_before_start;
 };
 
 class engine_process {
@@ -84,3 +89,7 @@ struct engine_run_result {
 // Starts the engine, writes `input` (lines joined as given), closes its
 // input and collects everything until it exits.
 engine_run_result engine_run(const std::string& input, int timeout_ms = 20000);
+// The same with the input written and closed before the engine starts
+// (engine_pipes::input_before_start).
+engine_run_result engine_run_closed_input(const std::string& input, engine_pipes pipes = {},
+                                          int timeout_ms = 20000);

@@ -1,11 +1,8 @@
 #include "table_files.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -34,14 +31,6 @@ uint32_t tb_read_u32(const std::string& bytes, std::size_t at) {
   return value;
 }
 
-tb_scratch_dir::tb_scratch_dir() {
-  std::string pattern = (fs::temp_directory_path() / "kolvar-tb-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-tb_scratch_dir::~tb_scratch_dir() { fs::remove_all(path_); }
-
 void tb_scratch_dir::copy_table(const std::string& dir, const std::string& name) const {
-  fs::copy_file(dir + "/" + name, path_ + "/" + name);
+  fs::copy_file(dir + "/" + name, path() + "/" + name);
 }

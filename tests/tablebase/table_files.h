@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/scratch_dir.h"
+
 // One directory per compression scheme below it: gtb1 to gtb4.
 inline constexpr char tb_tables_root[] = "/usr/share/gaviotatb";
 // The stems of the package's tables.
@@ -28,16 +30,9 @@ void tb_put_le(std::string& bytes, std::size_t at, uint64_t value, int count);
 uint32_t tb_read_u32(const std::string& bytes, std::size_t at);
 
 // A fresh directory, removed with its contents at the end of its scope.
-class tb_scratch_dir {
+class tb_scratch_dir : public scratch_dir {
  public:
-  tb_scratch_dir();
-  ~tb_scratch_dir();
-  tb_scratch_dir(const tb_scratch_dir&) = delete;
-  tb_scratch_dir& operator=(const tb_scratch_dir&) = delete;
-  const std::string& path() const { return path_; }
+  tb_scratch_dir() : scratch_dir("tb") {}
   // Copies the file `name` of the directory `dir` in under the same name.
   void copy_table(const std::string& dir, const std::string& name) const;
-
- private:
-  std::string path_;
 };

@@ -60,9 +60,10 @@ TEST(TablebaseUci, QueenEndingsReportTheTablesMateAndTheirTwins) {
 
 TEST(TablebaseUci, NoHitsWithoutTablesOrWithEgtbOff) {
   const std::string fen = "8/8/8/3k4/8/8/8/Q3K3 w - - 0 1";
+  const tb_scratch_dir no_tables;  // a folder of the test's own, without tables
   for (const std::string& options :
        {with_tables + "setoption name EGTB value false\n",
-        std::string("setoption name NalimovPath value /tmp\nsetoption name EGTB Depth value 0\n"),
+        "setoption name NalimovPath value " + no_tables.path() + "\nsetoption name EGTB Depth value 0\n",
         std::string("setoption name EGTB Depth value 0\n")}) {
     const search_report report = run_search(options, fen);
     EXPECT_EQ(report.tbhits, 0) << options;
