@@ -262,6 +262,9 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
       {"kpk under the name kqk", tb_file_bytes(cp4_dir + "/kpk.gtb.cp4"),
        "wrong number of blocks for its material"},
       {"a third of kqk", kqk.substr(0, kqk.size() / 3), "damaged block index"},
+      // Longer than the library's block buffer, though the index rises to
+      // the file's length.
+      {"a block of 65,537 bytes", tb_with_block_length(kqk, 1, 65537), "damaged block index"},
       // Sound structure, damaged blocks: the library decodes zero bytes to
       // values, and random bytes to none.
       {"blocks of zero bytes", with_blocks(0), "wrong values for its material"},
