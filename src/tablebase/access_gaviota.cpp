@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "position/tables.h"
 #include "tablebase/access.h"
 #include "tablebase/catalogue.h"
 #include "tablebase/file_check.h"
 #include "tablebase/material_check.h"
+#include "tablebase/tablebase.h"
 
 static_assert(tb_NOSQUARE == tb_no_square && tb_NOPIECE == 0);
 static_assert(tb_PAWN == tb_type_pawn && tb_KNIGHT == tb_type_knight &&
@@ -152,63 +152,62 @@ const char** collect_directories(const char* directories) {
   return paths;
 }
 
-// The result code for the library's answer, with `side` to move.
-int32_t result_code(unsigned info, unsigned plies, int32_t side) {
-  if (info == tb_DRAW) return 0;
-  if (info != tb_WMATE && info != tb_BMATE) return tb_result_unknown;
-  const bool mover_wins = (info == tb_WMATE) == (side == tb_WHITE_TO_MOVE);
-  if (mover_wins) {
-    const uint64_t moves = (uint64_t{plies} + 1) / 2;
+// What the library says of a position: a draw, or a mate for the side to
+// move or against it at a distance in plies; nothing when it does not know.
+struct library_answer {
+  bool known;
+  bool draw;
+  bool mover_wins;
+  unsigned plies;
+};
+
+// Asks the library about the position behind `index` of `table`, `side` to
+// move. Every probe of the library goes through here, so that the probes of
+// the set-up's checks can be counted.
+library_answer library_ask(int32_t table, int32_t side, uint64_t index) {
+  tb_position men;
+  if (!tb_catalogue_unpack(table, index, men)) return {};
+  unsigned info = tb_UNKNOWN;
+  unsigned plies = 0;
+  ++gaviota.probes;
+  if (!tb_probe_hard(static_cast<unsigned>(side), men.ep_square, tb_NOCASTLE, men.squares[0],
+                     men.squares[1], men.types[0], men.types[1], &info, &plies)) {
+    return {};
+  }
+  if (info == tb_DRAW) return {true, true, false, 0};
+  if (info != tb_WMATE && info != tb_BMATE) return {};
+  return {true, false, (info == tb_WMATE) == (side == tb_WHITE_TO_MOVE), plies};
+}
+
+// The result code of an answer: mates counted in moves.
+int32_t result_code(const library_answer& answer) {
+  if (!answer.known) return tb_result_unknown;
+  if (answer.draw) return 0;
+  if (answer.mover_wins) {
+    const uint64_t moves = (uint64_t{answer.plies} + 1) / 2;
     if (moves < 1 || moves > 32766) return tb_result_unknown;
     return static_cast<int32_t>(32767 - moves);
   }
-  const uint64_t moves = plies / 2;
+  const uint64_t moves = answer.plies / 2;
   if (moves > 32765) return tb_result_unknown;
   return static_cast<int32_t>(moves) + 1 - 32767;
 }
 
-// Every probe of the library goes through here, so that the probes of the
-// set-up's checks can be counted.
-int library_probe(unsigned side, unsigned ep, const unsigned* white_squares,
-                  const unsigned* black_squares, const unsigned char* white_types,
-                  const unsigned char* black_types, unsigned* info, unsigned* plies) {
-  ++gaviota.probes;
-  return tb_probe_hard(side, ep, tb_NOCASTLE, white_squares, black_squares, white_types,
-                       black_types, info, plies);
-}
-
 // The library's score of a board for the material check, in plies.
 bool check_probe(const board& b, int32_t* score) {
-  constexpr int men_limit = 2 * tb_side_men_limit;  // more than any table holds a side
-  unsigned squares[2][men_limit + 1];
-  unsigned char types[2][men_limit + 1];
-  for (int colour = 0; colour < 2; ++colour) {
-    int n = 0;
-    const auto add = [&](int square) {
-      squares[colour][n] = static_cast<unsigned>(square_to_index64[square]);
-      types[colour][n++] = static_cast<unsigned char>(piece_index12[b.cells[square]] / 2 + 1);
-    };
-    for (int i = 0; i < b.piece_count[colour] && n < men_limit; ++i) add(b.piece_list[colour][i]);
-    for (int i = 0; i < b.pawn_count[colour] && n < men_limit; ++i) add(b.pawn_list[colour][i]);
-    squares[colour][n] = tb_NOSQUARE;
-    types[colour][n] = tb_NOPIECE;
-  }
-  const unsigned ep = b.ep_square != 0 ? static_cast<unsigned>(square_to_index64[b.ep_square])
-                                       : unsigned{tb_NOSQUARE};
-  unsigned info = tb_UNKNOWN;
-  unsigned plies = 0;
-  if (!library_probe(static_cast<unsigned>(b.side_to_move), ep, squares[0], squares[1], types[0],
-                     types[1], &info, &plies)) {
-    return false;
-  }
-  if (info == tb_DRAW) {
+  tb_lookup lookup;
+  if (!tb_board_lookup(b, lookup)) return false;
+  const tb_index_function index_of = tb_access_index(lookup.table, lookup.side);
+  if (index_of == nullptr) return false;
+  const library_answer answer =
+      library_ask(lookup.table, lookup.side, tb_board_index(b, lookup, index_of));
+  if (!answer.known) return false;
+  const int32_t distance = static_cast<int32_t>(std::min<unsigned>(answer.plies, tb_check_mate));
+  if (answer.draw) {
     *score = 0;
-    return true;
+  } else {
+    *score = answer.mover_wins ? tb_check_mate - distance : distance - tb_check_mate;
   }
-  if (info != tb_WMATE && info != tb_BMATE) return false;
-  const int32_t distance = static_cast<int32_t>(std::min<unsigned>(plies, tb_check_mate));
-  const bool mover_wins = (info == tb_WMATE) == (b.side_to_move == colour_white);
-  *score = mover_wins ? tb_check_mate - distance : distance - tb_check_mate;
   return true;
 }
 
@@ -321,14 +320,6 @@ bool tb_access_side_registered(int32_t table, int32_t side) {
 }
 
 int32_t tb_access_probe(int32_t table, int32_t side, uint64_t index) {
-  tb_position position;
-  if (!tb_access_side_registered(table, side) || !tb_catalogue_unpack(table, index, position)) {
-    return tb_result_unknown;
-  }
-  unsigned info = tb_UNKNOWN;
-  unsigned plies = 0;
-  const int found = library_probe(static_cast<unsigned>(side), position.ep_square,
-                                  position.squares[0], position.squares[1], position.types[0],
-                                  position.types[1], &info, &plies);
-  return found ? result_code(info, plies, side) : tb_result_unknown;
+  if (!tb_access_side_registered(table, side)) return tb_result_unknown;
+  return result_code(library_ask(table, side, index));
 }
