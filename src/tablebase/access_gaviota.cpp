@@ -23,7 +23,7 @@
 // is a regular file, its structure (tablebase/file_check.h) and, once the
 // library has it, a few of its answers (tablebase/material_check.h). The
 // library is handed one private directory instead, made for each set-up
-// under /tmp, that holds for each file whose structure is sound a symbolic
+// in /dev/shm (or /tmp), that holds for each file whose structure is sound a symbolic
 // link under the library's name to /proc/self/fd/<n>, the descriptor the
 // layer keeps open on the checked file. So the library opens the checked
 // files and nothing else, at its start and at every later open by path,
@@ -321,13 +321,22 @@ void hold_ending_signals(sigset_t& previous) {
   sigprocmask(SIG_BLOCK, &held, &previous);
 }
 
-// A fresh directory, "/tmp/kolvar-tables-<pid>-XXXXXX"; false with errno
-// set when none can be made.
+// Where the directory is made: the memory file system, whose lookups of
+// the names the library tries and does not find cost least, else /tmp.
+constexpr const char* link_parents[] = {"/dev/shm", "/tmp"};
+
+// A fresh directory, "<parent>/kolvar-tables-<pid>-XXXXXX"; false with
+// errno set when none can be made.
 bool link_directory_make(link_directory& directory) {
   hook_removal();
-  std::snprintf(directory.path, sizeof directory.path, "/tmp/kolvar-tables-%ld-XXXXXX",
-                static_cast<long>(getpid()));
-  if (mkdtemp(directory.path) == nullptr) {
+  bool made = false;
+  for (const char* parent : link_parents) {
+    std::snprintf(directory.path, sizeof directory.path, "%s/kolvar-tables-%ld-XXXXXX", parent,
+                  static_cast<long>(getpid()));
+    made = mkdtemp(directory.path) != nullptr;
+    if (made) break;
+  }
+  if (!made) {
     directory.path[0] = '\0';
     return false;
   }

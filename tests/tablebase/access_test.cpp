@@ -346,12 +346,15 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
 }
 
 // The private directories of links that the layer hands the library, for
-// the process `pid`: "/tmp/kolvar-tables-<pid>-XXXXXX".
+// the process `pid`: "kolvar-tables-<pid>-XXXXXX" in /dev/shm or /tmp.
 std::vector<std::string> library_directories(long pid) {
   const std::string prefix = "kolvar-tables-" + std::to_string(pid) + "-";
   std::vector<std::string> found;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/tmp")) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+  for (const char* parent : {"/dev/shm", "/tmp"}) {
+    std::error_code missing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, missing)) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    }
   }
   return found;
 }
