@@ -135,6 +135,22 @@ int32_t tb_catalogue_table_of_name(const char* stem, std::size_t length) {
   return tb_catalogue_table_number(&counts[0][0]);
 }
 
+bool tb_catalogue_name(int32_t table, char (&name)[tb_catalogue_name_size]) {
+  name[0] = '\0';
+  if (!table_valid(table)) return false;
+  const uint8_t* pair = catalogue.pair_of_table[table - 1];
+  int length = 0;
+  for (int colour = 0; colour < 2; ++colour) {
+    const side_material& side = catalogue.sides[pair[colour]];
+    name[length++] = 'k';
+    for (int kind = 0; kind < kind_count; ++kind) {
+      for (int k = 0; k < side.count[kind]; ++k) name[length++] = kind_letters[kind];
+    }
+  }
+  name[length] = '\0';
+  return true;
+}
+
 uint64_t tb_catalogue_pack(const int32_t* first, const int32_t* second, int32_t ep_square,
                            int32_t invert) {
   const int flip = invert ? 56 : 0;

@@ -44,7 +44,14 @@ int32_t tb_catalogue_table_number(const int32_t counts[10]);
 int32_t tb_catalogue_men(int32_t table);
 // The signed table number of a file-name stem such as "kqkr" (white's
 // king and men, then black's); 0 when the stem names no catalogue material.
+// Every order of the same men gives the same number.
 int32_t tb_catalogue_table_of_name(const char* stem, std::size_t length);
+// Room for a table's name and its terminating zero.
+constexpr int tb_catalogue_name_size = 2 * tb_side_men_limit + 1;
+// The catalogue's one spelling of a table, "kqkr": the first colour's king
+// and men from the queens down to the pawns, then the second colour's; false
+// (and `name` empty) when the number is no table.
+bool tb_catalogue_name(int32_t table, char (&name)[tb_catalogue_name_size]);
 // The index of a position (a tb_index_function).
 uint64_t tb_catalogue_pack(const int32_t* first, const int32_t* second, int32_t ep_square,
                            int32_t invert);

@@ -20,6 +20,13 @@ constexpr uint32_t offset_bytes = 4;
 constexpr int headed_scheme = 1;
 constexpr uint32_t block_header_size = 5;
 constexpr uint32_t block_count_at = 1;
+// The longest block, its flag byte included. The library reads a block
+// whole, as many bytes as its offset and the next one span, into a static
+// buffer of 65,536 bytes, and decodes it from there, in every scheme; a
+// longer block runs over the end of that buffer into the decoded block's
+// buffer behind it and the library's state beyond (the library reads
+// sound blocks of a few thousand bytes).
+constexpr uint64_t block_length_limit = 65536;
 
 // No table of the library's five men at most has more entries per side
 // than 64^5, so no sound index is longer than this many blocks.
@@ -80,12 +87,16 @@ bool blocks_fit(const unsigned char* header, uint64_t blocks, uint64_t entries) 
 }
 
 // True when the offsets start where the index ends and rise, a block at
-// least one byte long, to exactly the file's length.
+// least one byte and at most block_length_limit bytes long, to exactly the
+// file's length.
 bool index_sound(const std::vector<unsigned char>& index, uint64_t index_end, uint64_t length) {
   uint64_t previous = 0;
   for (std::size_t at = 0; at < index.size(); at += offset_bytes) {
     const uint64_t offset = read_le(index.data() + at, offset_bytes);
-    if (at == 0 ? offset != index_end : offset <= previous) return false;
+    if (at == 0 ? offset != index_end
+                : offset <= previous || offset - previous > block_length_limit) {
+      return false;
+    }
     previous = offset;
   }
   return previous == length;
@@ -118,6 +129,7 @@ bool block_headers_sound(int fd, const unsigned char* header,
 tb_file_verdict check_open_file(int fd, int scheme, uint64_t entries_per_side) {
   struct stat status;
   if (fstat(fd, &status) != 0) return tb_file_verdict::unreadable;
+  if (!S_ISREG(status.st_mode)) return tb_file_verdict::not_regular;
   const uint64_t length = static_cast<uint64_t>(status.st_size);
   if (length < tb_file_header_size) return tb_file_verdict::short_file;
   unsigned char header[tb_file_header_size];
@@ -149,8 +161,12 @@ uint64_t tb_file_entries_per_side(int32_t table) {
   return 0;
 }
 
+tb_file_verdict tb_file_check_open(int fd, int scheme, uint64_t entries_per_side) {
+  return check_open_file(fd, scheme, entries_per_side);
+}
+
 tb_file_verdict tb_file_check(const char* path, int scheme, uint64_t entries_per_side) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return tb_file_verdict::unreadable;
   const tb_file_verdict verdict = check_open_file(fd, scheme, entries_per_side);
   close(fd);
@@ -163,6 +179,8 @@ const char* tb_file_verdict_text(tb_file_verdict verdict) {
       return "sound";
     case tb_file_verdict::unreadable:
       return "cannot be read";
+    case tb_file_verdict::not_regular:
+      return "not a regular file";
     case tb_file_verdict::short_file:
       return "shorter than a header";
     case tb_file_verdict::damaged_header:

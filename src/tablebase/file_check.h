@@ -15,9 +15,10 @@
 //
 // The probing library trusts the index offset: a wrong one crashes it, so a
 // file is used only when the header and the index agree with each other and
-// with the file's length. The decoder of scheme 1 also crashes on a block
-// whose start has moved, so in that scheme every block's start is read too
-// (a few bytes per block).
+// with the file's length. It reads a block whole into a buffer of fixed size,
+// so no block may be longer than that buffer. The decoder of scheme 1 also
+// crashes on a block whose start has moved, so in that scheme every block's
+// start is read too (a few bytes per block).
 #pragma once
 
 #include <cstdint>
@@ -25,10 +26,12 @@
 enum class tb_file_verdict {
   sound,
   unreadable,      // cannot be opened or read
+  not_regular,     // a directory, a device, a FIFO or a socket, not a file
   short_file,      // shorter than its header
   damaged_header,  // block size, a last block or the index offset out of place
   damaged_index,   // block offsets that do not rise to exactly the file's length,
-                   // or (scheme 1) a block that does not start with its header
+                   // a block longer than the library's block buffer, or
+                   // (scheme 1) a block that does not start with its header
   block_count,     // not the number of blocks its material's entries take
 };
 
@@ -39,9 +42,12 @@ constexpr uint64_t tb_file_block_entries = 16384;
 // tables of three men); 0 otherwise.
 uint64_t tb_file_entries_per_side(int32_t table);
 
-// The verdict on the file at `path` of compression scheme `scheme` (1 to
-// 4); `entries_per_side` is the table's index range, or 0 when it is not
-// known.
+// The verdict on the file open for reading as `fd`, of compression scheme
+// `scheme` (1 to 4); `entries_per_side` is the table's index range, or 0
+// when it is not known. Reads with pread only, so the file's offset stays.
+tb_file_verdict tb_file_check_open(int fd, int scheme, uint64_t entries_per_side);
+// The same for the entry at `path`, opened without waiting (a FIFO is not a
+// file and must not block the check).
 tb_file_verdict tb_file_check(const char* path, int scheme, uint64_t entries_per_side);
 
 // A few words that say why a file of this verdict is left out.

@@ -100,6 +100,26 @@ void tb_board_counts(const board& b, int32_t counts[10]) {
   }
 }
 
+bool tb_board_lookup(const board& b, tb_lookup& lookup) {
+  int32_t counts[10];
+  tb_board_counts(b, counts);
+  const int32_t number = tb_access_table_number(counts);
+  if (number == 0) return false;
+  lookup.invert = number < 0;
+  lookup.table = lookup.invert ? -number : number;
+  lookup.side = lookup.invert ? b.side_to_move ^ 1 : b.side_to_move;
+  return true;
+}
+
+uint64_t tb_board_index(const board& b, const tb_lookup& lookup, tb_index_function index_of) {
+  int32_t squares[2][square_array_size] = {};
+  fill_square_array(b, colour_white, squares[colour_white]);
+  fill_square_array(b, colour_black, squares[colour_black]);
+  const int32_t ep = b.ep_square != 0 ? square_to_index64[b.ep_square] : no_ep_square;
+  return lookup.invert ? index_of(squares[colour_black], squares[colour_white], ep, 1)
+                       : index_of(squares[colour_white], squares[colour_black], ep, 0);
+}
+
 bool tb_probe_position(const board& b, int* value) {
   const int white_men = b.piece_count[colour_white] + b.pawn_count[colour_white];
   const int black_men = b.piece_count[colour_black] + b.pawn_count[colour_black];
@@ -109,22 +129,11 @@ bool tb_probe_position(const board& b, int* value) {
   // distance to mate may differ.
   if (b.castle_rights != 0) return false;
 
-  int32_t counts[10];
-  tb_board_counts(b, counts);
-  const int32_t number = tb_access_table_number(counts);
-  if (number == 0) return false;
-  const bool invert = number < 0;
-  const int32_t table = invert ? -number : number;
-  const int32_t side = invert ? b.side_to_move ^ 1 : b.side_to_move;
-  if (!tb_access_side_registered(table, side)) return false;
-
-  int32_t squares[2][square_array_size] = {};
-  fill_square_array(b, colour_white, squares[colour_white]);
-  fill_square_array(b, colour_black, squares[colour_black]);
-  const int32_t ep = b.ep_square != 0 ? square_to_index64[b.ep_square] : no_ep_square;
-  const tb_index_function index_of = tb_access_index(table, side);
+  tb_lookup lookup;
+  if (!tb_board_lookup(b, lookup)) return false;
+  if (!tb_access_side_registered(lookup.table, lookup.side)) return false;
+  const tb_index_function index_of = tb_access_index(lookup.table, lookup.side);
   if (index_of == nullptr) return false;
-  const uint64_t index = invert ? index_of(squares[colour_black], squares[colour_white], ep, 1)
-                                : index_of(squares[colour_white], squares[colour_black], ep, 0);
-  return score_from_result(b, tb_access_probe(table, side, index), value);
+  const uint64_t index = tb_board_index(b, lookup, index_of);
+  return score_from_result(b, tb_access_probe(lookup.table, lookup.side, index), value);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "position/board.h"
+#include "tablebase/access.h"
 
 // Largest number of men of any table found; 0 without tables.
 extern int32_t tb_men_available;
@@ -36,6 +37,20 @@ void tb_cache_release();
 // The ten material counts of a board in the access layer's order: white's
 // pawns, knights, bishops, rooks, queens, then black's.
 void tb_board_counts(const board& b, int32_t counts[10]);
+
+// Where the access layer holds a board's position: the table of its
+// material, the side to move in the table's colours, and whether the
+// colours are exchanged (the table's first colour is black).
+struct tb_lookup {
+  int32_t table;
+  int32_t side;
+  bool invert;
+};
+// The lookup of a board's material; false when no table of the catalogue
+// has it.
+bool tb_board_lookup(const board& b, tb_lookup& lookup);
+// The index of the board's position through its table's index function.
+uint64_t tb_board_index(const board& b, const tb_lookup& lookup, tb_index_function index_of);
 
 // True, with the score in *value, when the tablebases know the position;
 // false (value untouched) otherwise.

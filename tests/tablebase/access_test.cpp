@@ -4,13 +4,23 @@
 #if KOLVAR_GAVIOTA
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "support/capture.h"
 #include "support/engine_process.h"
@@ -262,6 +272,9 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
       {"kpk under the name kqk", tb_file_bytes(cp4_dir + "/kpk.gtb.cp4"),
        "wrong number of blocks for its material"},
       {"a third of kqk", kqk.substr(0, kqk.size() / 3), "damaged block index"},
+      // Longer than the library's block buffer, though the index rises to
+      // the file's length.
+      {"a block of 65,537 bytes", tb_with_block_length(kqk, 1, 65537), "damaged block index"},
       // Sound structure, damaged blocks: the library decodes zero bytes to
       // values, and random bytes to none.
       {"blocks of zero bytes", with_blocks(0), "wrong values for its material"},
@@ -329,6 +342,299 @@ TEST_F(TablebaseAccess, DamagedOrMisnamedFilesAreLeftOut) {
       }
       EXPECT_EQ(differing, 0) << row.name << ", K" << piece << "K";
     }
+  }
+}
+
+// The private directories of links that the layer hands the library, for
+// the process `pid`: "kolvar-tables-<pid>-XXXXXX" in /dev/shm or /tmp.
+std::vector<std::string> library_directories(long pid) {
+  const std::string prefix = "kolvar-tables-" + std::to_string(pid) + "-";
+  std::vector<std::string> found;
+  for (const char* parent : {"/dev/shm", "/tmp"}) {
+    std::error_code missing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, missing)) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+// A Unix socket bound at `path`: an entry that no open succeeds on, even
+// for root.
+void bind_socket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  close(fd);
+}
+
+// Two directories on NalimovPath, the first with an odd entry or none, the
+// second with the package's five tables: the entry the library would open
+// is the one checked and named, every other one is passed over as the
+// library passes it over, and nothing blocks the set-up.
+TEST_F(TablebaseAccess, TheEntryTheLibraryWouldOpenIsTheOneChecked) {
+  // Where the line on standard error names an entry: in neither
+  // directory, or in the first or the second, under `message_name`.
+  enum class named { nothing, first, second };
+  struct row {
+    const char* name;
+    std::function<void(const std::string& first, const std::string& second)> set_up;
+    named message_in;
+    const char* message_name;
+    const char* reason;
+    bool queen_answers;
+  };
+  const std::string kqk = tb_file_bytes(cp4_dir + "/kqk.gtb.cp4");
+  const row rows[] = {
+      {"a directory named like the table",
+       [](const std::string& first, const std::string&) {
+         fs::create_directory(first + "/kqk.gtb.cp4");
+       },
+       named::first, "kqk.gtb.cp4", "not a regular file", false},
+      {"a symbolic link to a directory",
+       [](const std::string& first, const std::string& second) {
+         fs::create_directory_symlink(second, first + "/kqk.gtb.cp4");
+       },
+       named::first, "kqk.gtb.cp4", "not a regular file", false},
+      {"a symbolic link to /dev/null",
+       [](const std::string& first, const std::string&) {
+         fs::create_symlink("/dev/null", first + "/kqk.gtb.cp4");
+       },
+       named::first, "kqk.gtb.cp4", "not a regular file", false},
+      {"a FIFO named like the table",
+       [](const std::string& first, const std::string&) {
+         ASSERT_EQ(mkfifo((first + "/kqk.gtb.cp4").c_str(), 0600), 0);
+       },
+       named::first, "kqk.gtb.cp4", "not a regular file", false},
+      {"a FIFO named like a table that no directory holds, in the second",
+       [](const std::string&, const std::string& second) {
+         ASSERT_EQ(mkfifo((second + "/kqqk.gtb.cp4").c_str(), 0600), 0);
+       },
+       named::second, "kqqk.gtb.cp4", "not a regular file", true},
+      // As root the copy opens all the same, and is the table's file; either
+      // way the table answers.
+      {"a copy of mode 000",
+       [&](const std::string& first, const std::string&) {
+         std::ofstream(first + "/kqk.gtb.cp4", std::ios::binary) << kqk;
+         fs::permissions(first + "/kqk.gtb.cp4", fs::perms::none);
+       },
+       named::nothing, "", "", true},
+      {"a dangling symbolic link",
+       [](const std::string& first, const std::string&) {
+         fs::create_symlink(first + "/missing", first + "/kqk.gtb.cp4");
+       },
+       named::nothing, "", "", true},
+      {"a socket named like the table",
+       [](const std::string& first, const std::string&) { bind_socket(first + "/kqk.gtb.cp4"); },
+       named::nothing, "", "", true},
+      // Another spelling of the material is no file of the table.
+      {"the table as kkq, a damaged kqk behind it",
+       [&](const std::string& first, const std::string& second) {
+         std::ofstream(first + "/kkq.gtb.cp4", std::ios::binary) << kqk;
+         std::ofstream(second + "/kqk.gtb.cp4", std::ios::binary) << kqk.substr(0, kqk.size() / 3);
+       },
+       named::second, "kqk.gtb.cp4", "damaged block index", false},
+  };
+
+  tb_load_tables(cp4_dir.c_str());  // the library in this process, for its answers
+  const three_men_position queen_ending{'Q', 0, 0, 9, 37, 0};
+  const three_men_position rook_ending{'R', 0, 18, 31, 35, 0};
+  const library_answer queen_answer = three_men_library(queen_ending);
+  const library_answer rook_answer = three_men_library(rook_ending);
+  ASSERT_TRUE(queen_answer.known && rook_answer.known);
+  const std::string queen_mate = "mate " + std::to_string((queen_answer.plies + 1) / 2);
+  const std::string rook_mate = "mate " + std::to_string((rook_answer.plies + 1) / 2);
+  tb_load_tables("<empty>");
+
+  for (const row& r : rows) {
+    tb_scratch_dir first;
+    tb_scratch_dir second;
+    for (const char* stem : tb_stems) second.copy_table(cp4_dir, tb_table_name(4, stem));
+    r.set_up(first.path(), second.path());
+
+    engine_process engine;
+    engine.send("setoption name NalimovPath value " + first.path() + ";" + second.path() +
+                "\nsetoption name EGTB Depth value 0\nisready");
+    ASSERT_TRUE(engine.wait_for_line("readyok", 10000)) << r.name;
+    EXPECT_EQ(library_directories(engine.pid()).size(), 1u) << r.name;
+    const search_report queen = engine_search(engine, three_men_fen(queen_ending));
+    if (r.queen_answers) {
+      EXPECT_EQ(queen.last_score, queen_mate) << r.name;
+      EXPECT_GT(queen.tbhits, 0) << r.name;
+    } else {
+      EXPECT_EQ(queen.tbhits, 0) << r.name;
+      EXPECT_EQ(queen.last_score.rfind("cp ", 0), 0u) << r.name << ": " << queen.last_score;
+    }
+    const search_report rook = engine_search(engine, three_men_fen(rook_ending));
+    EXPECT_EQ(rook.last_score, rook_mate) << r.name;
+    EXPECT_GT(rook.tbhits, 0) << r.name;
+    const long pid = engine.pid();
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(5000), 0) << r.name;
+    const std::string& in = r.message_in == named::first ? first.path() : second.path();
+    const std::string message = r.message_in == named::nothing
+                                    ? ""
+                                    : left_out(in + "/" + r.message_name, r.reason);
+    EXPECT_EQ(without_sanitizer_notes(engine.error_text()), message) << r.name;
+    EXPECT_EQ(library_directories(pid).size(), 0u) << r.name;
+  }
+}
+
+// Names the library does not open are no files of a table: another
+// spelling of the material, or the name in capitals.
+TEST_F(TablebaseAccess, OtherSpellingsAreNoFilesOfTheTable) {
+  tb_scratch_dir dir;
+  const std::string kqk = tb_file_bytes(cp4_dir + "/kqk.gtb.cp4");
+  for (const char* name : {"kkq.gtb.cp4", "KQK.gtb.cp4"}) {
+    std::ofstream(dir.path() + "/" + name, std::ios::binary) << kqk;
+  }
+  if (fs::exists(dir.path() + "/kqk.gtb.cp4")) GTEST_SKIP() << "/tmp ignores the case of names";
+  expect_silent([&] { EXPECT_EQ(tb_access_init(dir.path().c_str()), 0); });
+  dir.copy_table(cp4_dir, "kqk.gtb.cp4");
+  expect_silent([&] { EXPECT_EQ(tb_access_init(dir.path().c_str()), 3); });
+  EXPECT_TRUE(tb_access_side_registered(table_of("kqk"), 0));
+}
+
+// The library is handed one directory of links, one per file of sound
+// structure, each to the checked file itself; a set-up replaces it, and a
+// set-up without tables leaves none.
+TEST_F(TablebaseAccess, TheLibraryReadsLinksToTheCheckedFiles) {
+  tb_scratch_dir dir;
+  for (const char* stem : {"kqk", "krk", "kbk", "kpk"}) dir.copy_table(cp4_dir, tb_table_name(4, stem));
+  const std::string knk = tb_file_bytes(cp4_dir + "/knk.gtb.cp4");
+  std::ofstream(dir.path() + "/knk.gtb.cp4", std::ios::binary) << knk.substr(0, 16);
+  expect_silent([&] { tb_load_tables(dir.path().c_str()); },
+                left_out(dir.path() + "/knk.gtb.cp4", "shorter than a header"));
+  const auto links_of = [](const std::string& library_dir) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(library_dir)) {
+      EXPECT_TRUE(entry.is_symlink()) << entry.path();
+      names.insert(entry.path().filename());
+    }
+    return names;
+  };
+  std::vector<std::string> library_dirs = library_directories(getpid());
+  ASSERT_EQ(library_dirs.size(), 1u);
+  const std::string first_dir = library_dirs[0];
+  EXPECT_EQ(links_of(first_dir),
+            (std::set<std::string>{"kqk.gtb.cp4", "krk.gtb.cp4", "kbk.gtb.cp4", "kpk.gtb.cp4"}));
+  for (const char* stem : {"kqk", "krk", "kbk", "kpk"}) {
+    const std::string name = tb_table_name(4, stem);
+    EXPECT_TRUE(fs::equivalent(first_dir + "/" + name, dir.path() + "/" + name)) << name;
+  }
+
+  tb_load_tables(cp1_dir.c_str());
+  library_dirs = library_directories(getpid());
+  ASSERT_EQ(library_dirs.size(), 1u);
+  EXPECT_NE(library_dirs[0], first_dir);
+  EXPECT_EQ(links_of(library_dirs[0]).size(), 5u);
+  EXPECT_TRUE(fs::equivalent(library_dirs[0] + "/kqk.gtb.cp1", cp1_dir + "/kqk.gtb.cp1"));
+
+  tb_load_tables("<empty>");
+  EXPECT_EQ(library_directories(getpid()).size(), 0u);
+}
+
+// The descriptors of a process open on the file that `path` named when
+// `status` was taken.
+int descriptors_on(long pid, const struct stat& status) {
+  int count = 0;
+  for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    struct stat on;
+    count += stat(fd.path().c_str(), &on) == 0 && on.st_dev == status.st_dev &&
+             on.st_ino == status.st_ino;
+  }
+  return count;
+}
+
+// The library opens a file again by its path when a probe needs one it has
+// closed: it keeps 32 files open at most, and 4 under a low limit of
+// descriptors. A file whose name is given to another file after the check
+// is still the one it reads.
+TEST_F(TablebaseAccess, AFileRenamedOverAfterTheCheckIsNotRead) {
+  const three_men_position queen_ending{'Q', 0, 0, 9, 37, 0};
+  const three_men_position rook_ending{'R', 0, 18, 31, 35, 0};
+  const three_men_position pawn_ending{'P', 0, 4, 12, 16, 0};
+  tb_load_tables(cp4_dir.c_str());  // the library in this process, for its answers
+  std::vector<std::pair<std::string, std::string>> mates;  // FEN, score
+  for (const three_men_position& p : {queen_ending, rook_ending, pawn_ending}) {
+    const library_answer answer = three_men_library(p);
+    ASSERT_TRUE(answer.known && !answer.draw);
+    mates.emplace_back(three_men_fen(p), "mate " + std::to_string((answer.plies + 1) / 2));
+  }
+  tb_load_tables("<empty>");
+
+  tb_scratch_dir dir;
+  for (const char* stem : tb_stems) dir.copy_table(cp4_dir, tb_table_name(4, stem));
+  struct stat queen_file;
+  ASSERT_EQ(stat((dir.path() + "/kqk.gtb.cp4").c_str(), &queen_file), 0);
+  engine_process engine;
+  engine.send("uci");
+  ASSERT_TRUE(engine.wait_for_line("uciok", 5000));
+  const rlimit descriptors{24, 24};  // the library keeps 4 files open
+  ASSERT_EQ(prlimit(engine.pid(), RLIMIT_NOFILE, &descriptors, nullptr), 0);
+  engine.send("setoption name NalimovPath value " + dir.path() +
+              "\nsetoption name EGTB Depth value 0\nisready");
+  ASSERT_TRUE(engine.wait_for_line("readyok", 10000));
+  // The checks read the five files in turn, the queen table's first, so the
+  // library holds the four others open; the layer holds its own descriptor.
+  ASSERT_EQ(descriptors_on(engine.pid(), queen_file), 1);
+  // The rook table under the queen table's name, and no file under the
+  // rook table's.
+  fs::rename(dir.path() + "/krk.gtb.cp4", dir.path() + "/kqk.gtb.cp4");
+  for (const auto& [fen, mate] : mates) {
+    const search_report report = engine_search(engine, fen);
+    EXPECT_EQ(report.last_score, mate) << fen;
+    EXPECT_GT(report.tbhits, 0) << fen;
+  }
+  EXPECT_EQ(descriptors_on(engine.pid(), queen_file), 2);  // opened again
+  engine.send("quit");
+  EXPECT_EQ(engine.wait_exit(5000), 0);
+  EXPECT_EQ(without_sanitizer_notes(engine.error_text()), "");
+}
+
+// However the engine ends, it leaves no directory of links behind.
+TEST_F(TablebaseAccess, TheLibrarysDirectoryIsGoneAtEveryEnd) {
+  struct row {
+    const char* name;
+    std::function<void(engine_process&)> end;
+    int exit_code;
+  };
+  const row rows[] = {
+      {"quit", [](engine_process& e) { e.send("quit"); }, 0},
+      {"end of input", [](engine_process& e) { e.close_input(); }, 0},
+      {"a fatal error", [](engine_process& e) { e.send("go wtime"); }, 1},
+      {"a path without tables, then quit",
+       [](engine_process& e) {
+         e.send("setoption name NalimovPath value <empty>\nisready");
+         EXPECT_TRUE(e.wait_for_line("readyok", 10000));
+         EXPECT_EQ(library_directories(e.pid()).size(), 0u);
+         e.send("quit");
+       },
+       0},
+      {"SIGTERM", [](engine_process& e) { kill(e.pid(), SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP", [](engine_process& e) { kill(e.pid(), SIGHUP); }, 128 + SIGHUP},
+      {"SIGINT", [](engine_process& e) { kill(e.pid(), SIGINT); }, 128 + SIGINT},
+  };
+  for (const row& r : rows) {
+    const int signal = r.exit_code > 128 ? r.exit_code - 128 : 0;
+    struct sigaction inherited;
+    if (signal != 0 && sigaction(signal, nullptr, &inherited) == 0 &&
+        inherited.sa_handler == SIG_IGN) {
+      std::printf("skipped %s: this process ignores it, and so does the engine\n", r.name);
+      continue;
+    }
+    engine_process engine;
+    engine.send("setoption name NalimovPath value " + cp4_dir + "\nisready");
+    ASSERT_TRUE(engine.wait_for_line("readyok", 10000)) << r.name;
+    const long pid = engine.pid();
+    EXPECT_EQ(library_directories(pid).size(), 1u) << r.name;
+    r.end(engine);
+    EXPECT_EQ(engine.wait_exit(5000), r.exit_code) << r.name;
+    EXPECT_EQ(library_directories(pid).size(), 0u) << r.name;
   }
 }
 

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <regex>
 #include <set>
+#include <string>
 #include <vector>
+
+#include "table_files.h"
 
 #include "tablebase/access.h"
 #include "tablebase/catalogue.h"
@@ -118,6 +123,48 @@ TEST(TablebaseCatalogue, FileNamesGiveTheirMaterial) {
     EXPECT_EQ(number_of_name(bad), 0) << '"' << bad << '"';
   }
   EXPECT_NE(number_of_name("kk"), 0);
+}
+
+TEST(TablebaseCatalogue, EveryTableHasOneSpelling) {
+  char name[tb_catalogue_name_size];
+  for (int32_t table = 1; table <= tb_table_count; ++table) {
+    ASSERT_TRUE(tb_catalogue_name(table, name)) << table;
+    EXPECT_EQ(number_of_name(name), table) << name;
+  }
+  ASSERT_TRUE(tb_catalogue_name(number_of_name("krkq") * -1, name));
+  EXPECT_STREQ(name, "kqkr");
+  ASSERT_TRUE(tb_catalogue_name(number_of_name("knbk"), name));
+  EXPECT_STREQ(name, "kbnk");
+  EXPECT_FALSE(tb_catalogue_name(0, name));
+  EXPECT_STREQ(name, "");
+  EXPECT_FALSE(tb_catalogue_name(tb_table_count + 1, name));
+}
+
+// The library opens its tables under the names it holds as text: the
+// catalogue spells every table of 3 to 5 men as the library does, and the
+// library knows no other.
+TEST(TablebaseCatalogue, TablesOfThreeToFiveMenAreSpeltAsTheLibrarySpellsThem) {
+  const std::string library = tb_file_bytes("/usr/lib/libgaviotatb.a");
+  if (library.empty()) GTEST_SKIP() << "the Gaviota library is not installed";
+  std::set<std::string> library_names;
+  const std::regex table_name("k[pnbrq]*k[pnbrq]*");
+  std::string text;
+  for (const char c : library + '\0') {
+    if (c >= ' ' && c <= '~') {
+      text += c;
+      continue;
+    }
+    if (std::regex_match(text, table_name)) library_names.insert(text);
+    text.clear();
+  }
+  std::set<std::string> names;
+  char name[tb_catalogue_name_size];
+  for (int32_t table = 1; table <= tb_table_count; ++table) {
+    const int32_t men = tb_catalogue_men(table);
+    if (men >= 3 && men <= 5 && tb_catalogue_name(table, name)) names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 145u);
+  EXPECT_EQ(names, library_names);
 }
 
 // Square arrays as the binding fills them: types in entries 0..3, squares

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -51,6 +53,29 @@ TEST_F(TablebaseFileCheck, EveryDebianTableIsSound) {
     }
   }
   EXPECT_EQ(tb_file_check(tb_table_path(4, "kzk").c_str(), 4, 0), tb_file_verdict::unreadable);
+}
+
+// An entry that opens but holds no file is named as such, and a FIFO is
+// opened without waiting for a writer.
+TEST_F(TablebaseFileCheck, EntriesThatAreNoFilesAreNotRegular) {
+  tb_scratch_dir dir;
+  const std::string at = dir.path() + "/";
+  ASSERT_EQ(mkdir((at + "directory").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((at + "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", (at + "null").c_str()), 0);
+  ASSERT_EQ(symlink((at + "directory").c_str(), (at + "to directory").c_str()), 0);
+  ASSERT_EQ(symlink((at + "missing").c_str(), (at + "dangling").c_str()), 0);
+  struct row {
+    const char* name;
+    tb_file_verdict verdict;
+  };
+  for (const row& r : {row{"directory", tb_file_verdict::not_regular},
+                       row{"fifo", tb_file_verdict::not_regular},
+                       row{"null", tb_file_verdict::not_regular},
+                       row{"to directory", tb_file_verdict::not_regular},
+                       row{"dangling", tb_file_verdict::unreadable}}) {
+    EXPECT_EQ(tb_file_check((at + r.name).c_str(), 4, entries_of("kqk")), r.verdict) << r.name;
+  }
 }
 
 TEST_F(TablebaseFileCheck, DamageToLengthHeaderOrIndexIsNamed) {
@@ -100,10 +125,30 @@ TEST_F(TablebaseFileCheck, DamageToLengthHeaderOrIndexIsNamed) {
       {"a third of the file", [](std::string& b) { b.resize(b.size() / 3); },
        tb_file_verdict::damaged_index},
       {"last byte cut off", [](std::string& b) { b.pop_back(); }, tb_file_verdict::damaged_index},
+      // The library reads a block whole into a buffer of 65,536 bytes.
+      {"a block of 65,536 bytes", [](std::string& b) { b = tb_with_block_length(b, 1, 65536); },
+       tb_file_verdict::sound},
+      {"a block of 65,537 bytes, the index still rising to the length",
+       [](std::string& b) { b = tb_with_block_length(b, 1, 65537); }, tb_file_verdict::damaged_index},
+      // The number of blocks and the last blocks are each the material's.
       {"last blocks of another range",
        [](std::string& b) {
          tb_put_le(b, 16, 100, 8);
          tb_put_le(b, 24, 100, 8);
+       },
+       tb_file_verdict::block_count},
+      {"the last blocks right, one block more",
+       [](std::string& b) {
+         std::vector<std::string> blocks = tb_file_blocks(b);
+         blocks.insert(blocks.begin(), blocks.front());
+         b = tb_file_of_blocks(b, blocks);
+       },
+       tb_file_verdict::block_count},
+      {"the last blocks right, one block fewer",
+       [](std::string& b) {
+         std::vector<std::string> blocks = tb_file_blocks(b);
+         blocks.erase(blocks.begin());
+         b = tb_file_of_blocks(b, blocks);
        },
        tb_file_verdict::block_count},
       // Damage the check cannot see: the blocks' bytes and the header's
@@ -144,6 +189,12 @@ TEST_F(TablebaseFileCheck, InSchemeOneEveryBlockStartsWithItsHeader) {
        [](std::string& b, uint32_t at) {
          tb_put_le(b, 48, at + 4, 4);
        }},
+      {"first block's entry count 16383",
+       [](std::string& b, uint32_t) { tb_put_le(b, tb_read_u32(b, 40) + 1, 16383, 4); }},
+      // Its first four bytes, and the next block's flag byte (0) ending
+      // the entry count: only the block's length is out of place.
+      {"second block cut to its first 4 bytes",
+       [](std::string& b, uint32_t) { b = tb_with_block_length(b, 1, 4); }},
   };
   for (int scheme = 1; scheme <= 4; ++scheme) {
     for (const char* stem : {"kqk", "kpk"}) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/scratch_dir.h"
 
@@ -28,6 +29,15 @@ std::string tb_file_bytes(const std::string& path);
 void tb_put_le(std::string& bytes, std::size_t at, uint64_t value, int count);
 // The little-endian 32-bit word at `at`.
 uint32_t tb_read_u32(const std::string& bytes, std::size_t at);
+
+// The compressed blocks of a table file, split at its block index.
+std::vector<std::string> tb_file_blocks(const std::string& bytes);
+// A table file of the header of `bytes` and these blocks, with the index
+// and the header's index end made to fit them.
+std::string tb_file_of_blocks(const std::string& bytes, const std::vector<std::string>& blocks);
+// The file with block `block` made `length` bytes long (cut, or padded with
+// zero bytes), the index moved to fit.
+std::string tb_with_block_length(const std::string& bytes, std::size_t block, std::size_t length);
 
 // A fresh directory, removed with its contents at the end of its scope.
 class tb_scratch_dir : public scratch_dir {
