@@ -288,19 +288,23 @@ TEST(TablebaseMaterialCheck, SamplesHoldRuleScoresWithinTheLimit) {
   EXPECT_EQ(tables, 1 + 5 + 15 + 35 + 15 + 5 * 15);
 }
 
-// For every table the library reads, and every other material of as many
-// men per colour, the sample holds a position that a file of that material
+// For every table the library reads, and every other material of its
+// arrangement, the sample holds a position that a file of that material
 // would answer against the rules, with its own men on the same squares.
+// Only the pawn tables named in the README have no such material.
 TEST(TablebaseMaterialCheck, EveryTableIsToldFromEachOtherMaterialOfItsArrangement) {
   static tb_check_position positions[tb_check_probe_limit];
   const std::vector<int32_t> tables = library_tables();
   EXPECT_EQ(tables.size(), 145u);
   std::vector<std::string> not_told;
+  std::vector<std::string> alone;  // no other material of their arrangement
   long pairs = 0;
   for (int32_t table : tables) {
     const int count = tb_check_sample(table, positions);
     EXPECT_GE(count, 1) << stem_of(table);
-    for (int32_t other : same_arrangement(table)) {
+    const std::vector<int32_t> others = same_arrangement(table);
+    if (others.empty()) alone.push_back(stem_of(table));
+    for (int32_t other : others) {
       ++pairs;
       bool apart = false;
       for (int i = 0; i < count && !apart; ++i) {
@@ -325,6 +329,8 @@ TEST(TablebaseMaterialCheck, EveryTableIsToldFromEachOtherMaterialOfItsArrangeme
   for (long n : arrangements) expected += n * (n - 1);
   EXPECT_EQ(pairs, expected);
   EXPECT_EQ(not_told, std::vector<std::string>{});
+  // The tables the README names as having no such position.
+  EXPECT_EQ(alone, (std::vector<std::string>{"kpppk", "kppkp", "kppk", "kpkp", "kpk"}));
 }
 
 // Each way in which a sampled position tells a table from another
