@@ -35,7 +35,11 @@ constexpr uint64_t index_blocks_limit = 2 * side_blocks_limit;
 
 // The index ranges of the tables of three men, per side to move: 462
 // placements of the kings times 64 squares of the man, and for a pawn 24
-// squares on half the board times 64 times 64 for the kings.
+// squares on half the board times 64 times 64 for the kings; the Debian
+// files hold exactly these. The library does not document its index
+// schemes, and no file of more men is at hand to show one, so the larger
+// tables get no range: a guessed one could leave a sound file out. A file
+// of another material under such a name is found by its answers alone.
 struct known_range {
   const char* stem;
   uint64_t entries;

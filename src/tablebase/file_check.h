@@ -38,8 +38,8 @@ enum class tb_file_verdict {
 constexpr uint32_t tb_file_header_size = 40;
 constexpr uint64_t tb_file_block_entries = 16384;
 
-// Entries per side to move of a table's index range, where it is known (the
-// tables of three men); 0 otherwise.
+// Entries per side to move of a table's index range, where it is known for
+// certain (the tables of three men, whose files show it); 0 otherwise.
 uint64_t tb_file_entries_per_side(int32_t table);
 
 // The verdict on the file open for reading as `fd`, of compression scheme

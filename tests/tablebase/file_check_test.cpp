@@ -228,4 +228,29 @@ TEST_F(TablebaseFileCheck, AFileOfAnotherRangeHasTheWrongNumberOfBlocks) {
   EXPECT_EQ(entries_of("kkq"), entries_of("kqk"));
 }
 
+// A range is known only where a file shows it: the 3-men tables, each of
+// whose Debian files, in every scheme, holds the blocks of its range.
+TEST_F(TablebaseFileCheck, BlockCountsAreKnownOnlyForTheThreeMenTables) {
+  int known = 0;
+  for (int32_t table = 1; table <= tb_table_count; ++table) {
+    const bool three_men = tb_catalogue_men(table) == 3;
+    EXPECT_EQ(tb_file_entries_per_side(table) != 0, three_men) << table;
+    known += three_men;
+  }
+  EXPECT_EQ(known, 5);
+  for (int scheme = 1; scheme <= 4; ++scheme) {
+    for (const char* stem : tb_stems) {
+      const std::string bytes = tb_file_bytes(tb_table_path(scheme, stem));
+      ASSERT_GE(bytes.size(), tb_file_header_size) << stem;
+      const uint64_t entries = entries_of(stem);
+      const uint64_t blocks = (tb_read_u32(bytes, 32) - tb_file_header_size) / 4 - 1;
+      EXPECT_EQ(blocks, 2 * ((entries + tb_file_block_entries - 1) / tb_file_block_entries))
+          << "cp" << scheme << " " << stem;
+      for (std::size_t at : {16, 24}) {
+        EXPECT_EQ(tb_read_u32(bytes, at), entries % tb_file_block_entries) << "cp" << scheme << " " << stem;
+      }
+    }
+  }
+}
+
 }  // namespace
