@@ -499,16 +499,13 @@ class TablebaseMaterialFiles : public testing::Test {
 // Each Debian table copied under the name of each other, beside the other
 // four sound tables, in every scheme: the copy is left out with the reason
 // named, the sound tables are kept. Also copies under names of 4-men
-// tables, whose index they do not share.
+// tables, which take more blocks than a 3-men file holds.
 TEST_F(TablebaseMaterialFiles, EachTableUnderAnotherNameIsLeftOut) {
   constexpr const char* blocks = "wrong number of blocks for its material";
   constexpr const char* wrong = "wrong values for its material";
   // The library answers "forbidden" where the other man gives check to the
   // king not to move, and the check hears no value.
   constexpr const char* none = "no values";
-  // Read through another index, a file answers positions unrelated to the
-  // table's: no values, or wrong ones, as the scheme's blocks fall.
-  constexpr const char* none_or_wrong = "";
   struct row {
     const char* file;  // the table copied ...
     const char* name;  // ... under this name
@@ -520,8 +517,7 @@ TEST_F(TablebaseMaterialFiles, EachTableUnderAnotherNameIsLeftOut) {
       {"kqk", "kbk", wrong},  {"krk", "kbk", wrong},  {"knk", "kbk", none},   {"kpk", "kbk", blocks},
       {"kqk", "knk", wrong},  {"krk", "knk", wrong},  {"kbk", "knk", none},   {"kpk", "knk", blocks},
       {"kqk", "kpk", blocks}, {"krk", "kpk", blocks}, {"kbk", "kpk", blocks}, {"knk", "kpk", blocks},
-      {"kpk", "kbkp", none_or_wrong}, {"kqk", "kqkr", none_or_wrong},
-      {"krk", "kbnk", none_or_wrong}, {"kpk", "kppk", none_or_wrong},
+      {"kpk", "kbkp", blocks}, {"kqk", "kqkr", blocks}, {"krk", "kbnk", blocks}, {"kpk", "kppk", blocks},
   };
   for (int scheme = 1; scheme <= 4; ++scheme) {
     for (const row& r : rows) {
@@ -538,11 +534,7 @@ TEST_F(TablebaseMaterialFiles, EachTableUnderAnotherNameIsLeftOut) {
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(out, "") << variant;
       const auto line = [&](const char* reason) { return "tb_check(): " + copy + ": left out: " + reason + "\n"; };
-      if (*r.reason != '\0') {
-        EXPECT_EQ(err, line(r.reason)) << variant;
-      } else {
-        EXPECT_TRUE(err == line(wrong) || err == line(none)) << variant << ": " << err;
-      }
+      EXPECT_EQ(err, line(r.reason)) << variant;
       EXPECT_EQ(men, 3) << variant;
       EXPECT_FALSE(tb_access_side_registered(table_of(r.name), 0)) << variant;
       for (const char* stem : tb_stems) {
