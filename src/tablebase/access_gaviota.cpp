@@ -410,12 +410,15 @@ void library_stop() {
 }
 
 // What the library says of a position: a draw, or a mate for the side to
-// move or against it at a distance in plies; nothing when it does not know.
+// move or against it at a distance in plies; nothing when it does not know,
+// or when it holds the position as forbidden (the side not to move in
+// check), which it then says.
 struct library_answer {
   bool known;
   bool draw;
   bool mover_wins;
   unsigned plies;
+  bool forbidden;
 };
 
 // Asks the library about the position behind `index` of `table`, `side` to
@@ -431,9 +434,10 @@ library_answer library_ask(int32_t table, int32_t side, uint64_t index) {
                      men.squares[1], men.types[0], men.types[1], &info, &plies)) {
     return {};
   }
-  if (info == tb_DRAW) return {true, true, false, 0};
+  if (info == tb_DRAW) return {true, true, false, 0, false};
+  if (info == tb_FORBID) return {false, false, false, 0, true};
   if (info != tb_WMATE && info != tb_BMATE) return {};
-  return {true, false, (info == tb_WMATE) == (side == tb_WHITE_TO_MOVE), plies};
+  return {true, false, (info == tb_WMATE) == (side == tb_WHITE_TO_MOVE), plies, false};
 }
 
 // The result code of an answer: mates counted in moves.
@@ -450,7 +454,10 @@ int32_t result_code(const library_answer& answer) {
   return static_cast<int32_t>(moves) + 1 - 32767;
 }
 
-// The library's score of a board for the material check, in plies.
+// The library's score of a board for the material check, in plies. The
+// check's positions are legal, so a forbidden answer is a wrong score for
+// one of them (tb_check_forbidden), not a missing one; the search's probes
+// get no value for it.
 bool check_probe(const board& b, int32_t* score) {
   tb_lookup lookup;
   if (!tb_board_lookup(b, lookup)) return false;
@@ -458,6 +465,10 @@ bool check_probe(const board& b, int32_t* score) {
   if (index_of == nullptr) return false;
   const library_answer answer =
       library_ask(lookup.table, lookup.side, tb_board_index(b, lookup, index_of));
+  if (answer.forbidden) {
+    *score = tb_check_forbidden;
+    return true;
+  }
   if (!answer.known) return false;
   const int32_t distance = static_cast<int32_t>(std::min<unsigned>(answer.plies, tb_check_mate));
   if (answer.draw) {

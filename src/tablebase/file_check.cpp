@@ -33,20 +33,64 @@ constexpr uint64_t block_length_limit = 65536;
 constexpr uint64_t side_blocks_limit = (uint64_t{1} << 30) / tb_file_block_entries;
 constexpr uint64_t index_blocks_limit = 2 * side_blocks_limit;
 
-// The index ranges of the tables of three men, per side to move: 462
-// placements of the kings times 64 squares of the man, and for a pawn 24
-// squares on half the board times 64 times 64 for the kings; the Debian
-// files hold exactly these. The library does not document its index
-// schemes, and no file of more men is at hand to show one, so the larger
-// tables get no range: a guessed one could leave a sound file out. A file
-// of another material under such a name is found by its answers alone.
-struct known_range {
+// The index range of each of the library's 145 tables, entries per side to
+// move, in the catalogue's spelling: the library's own ranges, as its table
+// of materials (egkey, the maxindex of each entry) holds them in the static
+// library and the shared one alike. The library reads
+// the entry of index i of a table, side s to move, from block
+// s * ceil(range / 16384) + i / 16384 of the file's block index, and it never
+// compares that with the number of blocks the file holds; a file with fewer
+// blocks (a smaller table's, under a larger table's name) makes it read
+// beyond the end of the index it has loaded. A sound file holds exactly
+// ceil(range / 16384) blocks per side, the last of range % 16384 entries
+// (0: a full block), as each Debian file does; any other file is left out
+// ("wrong number of blocks for its material").
+struct library_range {
   const char* stem;
   uint64_t entries;
 };
-constexpr known_range known_ranges[] = {
-    {"kqk", 462 * 64}, {"krk", 462 * 64}, {"kbk", 462 * 64},
-    {"knk", 462 * 64}, {"kpk", 24 * 64 * 64},
+constexpr library_range library_ranges[] = {
+    // 3 men
+    {"kqk", 29568}, {"krk", 29568}, {"kbk", 29568}, {"knk", 29568},
+    {"kpk", 98304},
+    // 4 men
+    {"kqkq", 1892352}, {"kqkr", 1892352}, {"kqkb", 1892352}, {"kqkn", 1892352},
+    {"krkr", 1892352}, {"krkb", 1892352}, {"krkn", 1892352}, {"kbkb", 1892352},
+    {"kbkn", 1892352}, {"knkn", 1892352}, {"kqqk", 931392}, {"kqrk", 1892352},
+    {"kqbk", 1892352}, {"kqnk", 1892352}, {"krrk", 931392}, {"krbk", 1892352},
+    {"krnk", 1892352}, {"kbbk", 931392}, {"kbnk", 1892352}, {"knnk", 931392},
+    {"kqkp", 6291456}, {"krkp", 6291456}, {"kbkp", 6291456}, {"knkp", 6291456},
+    {"kqpk", 6291456}, {"krpk", 6291456}, {"kbpk", 6291456}, {"knpk", 6291456},
+    {"kppk", 2359296}, {"kpkp", 4718592},
+    // 5 men
+    {"kqqqk", 19248768}, {"kqqrk", 59609088}, {"kqqbk", 59609088}, {"kqqnk", 59609088},
+    {"kqrrk", 59609088}, {"kqrbk", 121110528}, {"kqrnk", 121110528}, {"kqbbk", 59609088},
+    {"kqbnk", 121110528}, {"kqnnk", 59609088}, {"krrrk", 19248768}, {"krrbk", 59609088},
+    {"krrnk", 59609088}, {"krbbk", 59609088}, {"krbnk", 121110528}, {"krnnk", 59609088},
+    {"kbbbk", 19248768}, {"kbbnk", 59609088}, {"kbnnk", 59609088}, {"knnnk", 19248768},
+    {"kqqkq", 59609088}, {"kqqkr", 59609088}, {"kqqkb", 59609088}, {"kqqkn", 59609088},
+    {"kqrkq", 121110528}, {"kqrkr", 121110528}, {"kqrkb", 121110528}, {"kqrkn", 121110528},
+    {"kqbkq", 121110528}, {"kqbkr", 121110528}, {"kqbkb", 121110528}, {"kqbkn", 121110528},
+    {"kqnkq", 121110528}, {"kqnkr", 121110528}, {"kqnkb", 121110528}, {"kqnkn", 121110528},
+    {"krrkq", 59609088}, {"krrkr", 59609088}, {"krrkb", 59609088}, {"krrkn", 59609088},
+    {"krbkq", 121110528}, {"krbkr", 121110528}, {"krbkb", 121110528}, {"krbkn", 121110528},
+    {"krnkq", 121110528}, {"krnkr", 121110528}, {"krnkb", 121110528}, {"krnkn", 121110528},
+    {"kbbkq", 59609088}, {"kbbkr", 59609088}, {"kbbkb", 59609088}, {"kbbkn", 59609088},
+    {"kbnkq", 121110528}, {"kbnkr", 121110528}, {"kbnkb", 121110528}, {"kbnkn", 121110528},
+    {"knnkq", 59609088}, {"knnkr", 59609088}, {"knnkb", 59609088}, {"knnkn", 59609088},
+    {"kqqpk", 198180864}, {"kqrpk", 402653184}, {"kqbpk", 402653184}, {"kqnpk", 402653184},
+    {"krrpk", 198180864}, {"krbpk", 402653184}, {"krnpk", 402653184}, {"kbbpk", 198180864},
+    {"kbnpk", 402653184}, {"knnpk", 198180864}, {"kqppk", 150994944}, {"krppk", 150994944},
+    {"kbppk", 150994944}, {"knppk", 150994944}, {"kqpkq", 402653184}, {"kqpkr", 402653184},
+    {"kqpkb", 402653184}, {"kqpkn", 402653184}, {"krpkq", 402653184}, {"krpkr", 402653184},
+    {"krpkb", 402653184}, {"krpkn", 402653184}, {"kbpkq", 402653184}, {"kbpkr", 402653184},
+    {"kbpkb", 402653184}, {"kbpkn", 402653184}, {"knpkq", 402653184}, {"knpkr", 402653184},
+    {"knpkb", 402653184}, {"knpkn", 402653184}, {"kppkq", 150994944}, {"kppkr", 150994944},
+    {"kppkb", 150994944}, {"kppkn", 150994944}, {"kqqkp", 198180864}, {"kqrkp", 402653184},
+    {"kqbkp", 402653184}, {"kqnkp", 402653184}, {"krrkp", 198180864}, {"krbkp", 402653184},
+    {"krnkp", 402653184}, {"kbbkp", 198180864}, {"kbnkp", 402653184}, {"knnkp", 198180864},
+    {"kqpkp", 301989888}, {"krpkp", 301989888}, {"kbpkp", 301989888}, {"knpkp", 301989888},
+    {"kppkp", 110886912}, {"kpppk", 35422208},
 };
 
 uint64_t read_le(const unsigned char* bytes, int count) {
@@ -158,7 +202,7 @@ tb_file_verdict check_open_file(int fd, int scheme, uint64_t entries_per_side) {
 }  // namespace
 
 uint64_t tb_file_entries_per_side(int32_t table) {
-  for (const known_range& range : known_ranges) {
+  for (const library_range& range : library_ranges) {
     const int32_t known = tb_catalogue_table_of_name(range.stem, std::strlen(range.stem));
     if (std::abs(known) == std::abs(table)) return range.entries;
   }

@@ -15,7 +15,9 @@
 //
 // The probing library trusts the index offset: a wrong one crashes it, so a
 // file is used only when the header and the index agree with each other and
-// with the file's length. It reads a block whole into a buffer of fixed size,
+// with the file's length. It finds the block of a position from the table's
+// index range, never from the file, so a file must hold exactly the blocks
+// of its table's range. It reads a block whole into a buffer of fixed size,
 // so no block may be longer than that buffer. The decoder of scheme 1 also
 // crashes on a block whose start has moved, so in that scheme every block's
 // start is read too (a few bytes per block).
@@ -38,8 +40,9 @@ enum class tb_file_verdict {
 constexpr uint32_t tb_file_header_size = 40;
 constexpr uint64_t tb_file_block_entries = 16384;
 
-// Entries per side to move of a table's index range, where it is known for
-// certain (the tables of three men, whose files show it); 0 otherwise.
+// Entries per side to move of a table's index range, the probing library's
+// own, for each of the library's tables; 0 for a material it has no table
+// of.
 uint64_t tb_file_entries_per_side(int32_t table);
 
 // The verdict on the file open for reading as `fd`, of compression scheme

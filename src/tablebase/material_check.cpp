@@ -379,6 +379,7 @@ void add_fixed_sorts(sample_state& s, tb_position& p, bool dead, check_random& r
 }  // namespace
 
 bool tb_check_score_fits(tb_check_sort sort, int32_t score) {
+  if (score == tb_check_forbidden) return false;
   switch (sort) {
     case tb_check_sort::mate_in_one:
       return score == tb_check_mate - 1;
@@ -414,8 +415,8 @@ int tb_check_sample(int32_t table, tb_check_position* positions) {
 tb_check_verdict tb_check_material(int32_t table, tb_check_probe probe) {
   static tb_check_position positions[tb_check_probe_limit];
   const int count = tb_check_sample(table, positions);
-  // A wrong value is the stronger finding: a file of another material gets
-  // no value where its men would be forbidden, and wrong values elsewhere.
+  // A wrong value is the stronger finding: a file that gives no value for
+  // one position may score another against the rules.
   tb_check_verdict verdict = tb_check_verdict::sound;
   for (int i = 0; i < count; ++i) {
     int32_t score = 0;

@@ -23,7 +23,7 @@
 // rook ending with no mate in one where a queen on the rook's square would
 // mate, a queen's mate that a rook there has not, a knight where a bishop
 // would give check to the king not to move (a position the library answers
-// as forbidden, with no value), and the like. Then it takes more positions
+// as forbidden, which for a legal position is a wrong value), and the like. Then it takes more positions
 // one move from mate, mated positions and stalemates, which damaged blocks
 // seldom score right.
 // The mated positions that the mates lead to would be as good a test, but
@@ -42,6 +42,9 @@
 // draw.
 constexpr int32_t tb_check_mate = 30000;
 constexpr int tb_check_probe_limit = 16;
+// The score of a position the tables hold as forbidden (the side not to
+// move in check). Every sampled position is legal, so it fits no sort.
+constexpr int32_t tb_check_forbidden = tb_check_mate + 1;
 
 // Asks the tables for the score of `b`; false when they give none.
 using tb_check_probe = bool (*)(const board& b, int32_t* score);

@@ -638,6 +638,28 @@ TEST_F(TablebaseAccess, TheLibrarysDirectoryIsGoneAtEveryEnd) {
   }
 }
 
+// A position whose side not to move stands in check is one the library
+// holds as forbidden: the search's probe gets no value for it.
+TEST_F(TablebaseAccess, AForbiddenPositionHasNoValue) {
+  ASSERT_EQ(tb_access_init(cp4_dir.c_str()), 3);
+  char buffer[1];
+  ASSERT_TRUE(FTbSetCacheSize(buffer, std::size_t{1} << 20));
+  const int32_t table = table_of("kqk");
+  struct row {
+    int32_t queen;  // white king e1, black king e8, white to move
+    bool known;
+  };
+  for (const row& r : {row{0, true}, row{52, false}}) {  // Qa1; Qe7 gives check
+    int32_t white[32] = {6, 5};
+    int32_t black[32] = {6};
+    white[20] = r.queen;
+    white[24] = 4;
+    black[24] = 60;
+    const uint64_t index = tb_access_index(table, 0)(white, black, 64, 0);
+    EXPECT_EQ(tb_access_probe(table, 0, index) != tb_result_unknown, r.known) << r.queen;
+  }
+}
+
 TEST_F(TablebaseAccess, CacheSizes) {
   ASSERT_EQ(tb_access_init(cp4_dir.c_str()), 3);
   char buffer[1];

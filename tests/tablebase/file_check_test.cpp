@@ -223,21 +223,51 @@ TEST_F(TablebaseFileCheck, AFileOfAnotherRangeHasTheWrongNumberOfBlocks) {
     // A rook ending has the queen ending's range: only its answers tell.
     EXPECT_EQ(tb_file_check(tb_table_path(scheme, "krk").c_str(), scheme, entries_of("kqk")),
               tb_file_verdict::sound);
+    // The 3-men files under the names of larger tables, whose blocks the
+    // library would look for beyond the end of their index.
+    for (const char* name : {"kqkr", "kbnk", "kbkp", "kppk", "kqrkr", "kpppk"}) {
+      for (const char* stem : {"kqk", "kpk"}) {
+        EXPECT_EQ(tb_file_check(tb_table_path(scheme, stem).c_str(), scheme, entries_of(name)),
+                  tb_file_verdict::block_count)
+            << "cp" << scheme << " " << stem << " as " << name;
+      }
+    }
   }
-  EXPECT_EQ(entries_of("kqkr"), 0u);  // not known: the header and the index alone
   EXPECT_EQ(entries_of("kkq"), entries_of("kqk"));
+  EXPECT_EQ(entries_of("krkq"), entries_of("kqkr"));
 }
 
-// A range is known only where a file shows it: the 3-men tables, each of
-// whose Debian files, in every scheme, holds the blocks of its range.
-TEST_F(TablebaseFileCheck, BlockCountsAreKnownOnlyForTheThreeMenTables) {
-  int known = 0;
+// Every table of the library has its range, and the ranges sum, per men
+// count, to the entries and the blocks of the library's own index ranges
+// (read from its table of materials): 216,576 entries per side in 28 blocks
+// for the 3-men tables, 91,412,736 in 11,176 for the 4-men and
+// 20,559,108,608 in 2,509,700 for the 5-men tables. Each Debian file, in
+// every scheme, holds the blocks of its range, the last ones of the range's
+// remainder.
+TEST_F(TablebaseFileCheck, BlockCountsAreTheLibrarysForEachOfItsTables) {
+  struct men_total {
+    int tables;
+    uint64_t entries;
+    uint64_t blocks;
+  };
+  men_total totals[6] = {};
   for (int32_t table = 1; table <= tb_table_count; ++table) {
-    const bool three_men = tb_catalogue_men(table) == 3;
-    EXPECT_EQ(tb_file_entries_per_side(table) != 0, three_men) << table;
-    known += three_men;
+    const uint64_t entries = tb_file_entries_per_side(table);
+    if (entries == 0) continue;
+    men_total& total = totals[tb_catalogue_men(table)];
+    ++total.tables;
+    total.entries += entries;
+    total.blocks += 2 * ((entries + tb_file_block_entries - 1) / tb_file_block_entries);
   }
-  EXPECT_EQ(known, 5);
+  EXPECT_EQ(totals[3].tables, 5);
+  EXPECT_EQ(totals[4].tables, 30);
+  EXPECT_EQ(totals[5].tables, 110);
+  EXPECT_EQ(totals[3].entries, 216576u);
+  EXPECT_EQ(totals[4].entries, 91412736u);
+  EXPECT_EQ(totals[5].entries, 20559108608u);
+  EXPECT_EQ(totals[3].blocks, 28u);
+  EXPECT_EQ(totals[4].blocks, 11176u);
+  EXPECT_EQ(totals[5].blocks, 2509700u);
   for (int scheme = 1; scheme <= 4; ++scheme) {
     for (const char* stem : tb_stems) {
       const std::string bytes = tb_file_bytes(tb_table_path(scheme, stem));

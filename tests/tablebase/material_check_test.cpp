@@ -256,6 +256,9 @@ TEST(TablebaseMaterialCheck, ScoresFitTheirSorts) {
       {sort::open, 0, true},               {sort::open, mate - 3, true},
       {sort::open, -mate + 2, true},       {sort::open, mate - 1, false},
       {sort::open, -mate, false},
+      // Every sampled position is legal: a forbidden one fits no sort.
+      {sort::mate_in_one, tb_check_forbidden, false}, {sort::mated, tb_check_forbidden, false},
+      {sort::drawn, tb_check_forbidden, false},       {sort::open, tb_check_forbidden, false},
   };
   for (const row& r : rows) {
     EXPECT_EQ(tb_check_score_fits(r.s, r.score), r.fits) << static_cast<int>(r.s) << " " << r.score;
@@ -399,13 +402,16 @@ bool probe_one_ply_off(const board& b, int32_t* score) {
   if (*score != 0) *score += *score > 0 ? -1 : 1;
   return true;
 }
-// A file of other_material read through the index of the sampled table: no
-// value where its men are forbidden, the rules' score where they fix one,
-// and elsewhere the score that best fits the sampled position.
+// A file of other_material read through the index of the sampled table: the
+// forbidden score where its men are forbidden, the rules' score where they
+// fix one, and elsewhere the score that best fits the sampled position.
 bool probe_other_material(const board& b, int32_t* score) {
   ++probes;
   const other_answer answer = answer_of(b, other_material);
-  if (answer.forbidden) return false;
+  if (answer.forbidden) {
+    *score = tb_check_forbidden;
+    return true;
+  }
   const int32_t fitting = oracle.count(key_of(b)) ? oracle[key_of(b)] : 0;
   switch (answer.sort) {
     case tb_check_sort::mate_in_one:
@@ -461,11 +467,11 @@ TEST(TablebaseMaterialCheck, AnswersOfTheWrongSortFail) {
       // Files of other materials, as agreeable as their rules allow.
       {"krk", other, wrong, "kqk"},     {"kqk", other, wrong, "krk"},
       {"kbk", other, wrong, "kqk"},     {"knk", other, wrong, "krk"},
-      {"kbk", other, none, "knk"},      {"knk", other, none, "kbk"},
+      {"kbk", other, wrong, "knk"},     {"knk", other, wrong, "kbk"},
       {"kqkr", other, wrong, "kqkq"},   {"kbkb", other, wrong, "kbkn"},
       {"kbkn", other, wrong, "kbkb"},   {"kbkp", other, wrong, "knkp"},
       {"knkn", other, wrong, "kbkn"},   {"knkp", other, wrong, "kqkp"},
-      {"knkp", other, none, "kbkp"},  // found only where a bishop there would give check
+      {"knkp", other, wrong, "kbkp"},  // found only where a bishop there would give check
       {"kbnkr", other, wrong, "kbnkq"}, {"knnkb", other, wrong, "kbbkb"},
       {"knnkp", other, wrong, "krrkp"}, {"knnnk", other, wrong, "kbbbk"},
   };
@@ -499,16 +505,10 @@ class TablebaseMaterialFiles : public testing::Test {
 // Each Debian table copied under the name of each other, beside the other
 // four sound tables, in every scheme: the copy is left out with the reason
 // named, the sound tables are kept. Also copies under names of 4-men
-// tables, whose index they do not share.
+// tables, which take more blocks than a 3-men file holds.
 TEST_F(TablebaseMaterialFiles, EachTableUnderAnotherNameIsLeftOut) {
   constexpr const char* blocks = "wrong number of blocks for its material";
   constexpr const char* wrong = "wrong values for its material";
-  // The library answers "forbidden" where the other man gives check to the
-  // king not to move, and the check hears no value.
-  constexpr const char* none = "no values";
-  // Read through another index, a file answers positions unrelated to the
-  // table's: no values, or wrong ones, as the scheme's blocks fall.
-  constexpr const char* none_or_wrong = "";
   struct row {
     const char* file;  // the table copied ...
     const char* name;  // ... under this name
@@ -517,11 +517,10 @@ TEST_F(TablebaseMaterialFiles, EachTableUnderAnotherNameIsLeftOut) {
   const row rows[] = {
       {"krk", "kqk", wrong},  {"kbk", "kqk", wrong},  {"knk", "kqk", wrong},  {"kpk", "kqk", blocks},
       {"kqk", "krk", wrong},  {"kbk", "krk", wrong},  {"knk", "krk", wrong},  {"kpk", "krk", blocks},
-      {"kqk", "kbk", wrong},  {"krk", "kbk", wrong},  {"knk", "kbk", none},   {"kpk", "kbk", blocks},
-      {"kqk", "knk", wrong},  {"krk", "knk", wrong},  {"kbk", "knk", none},   {"kpk", "knk", blocks},
+      {"kqk", "kbk", wrong},  {"krk", "kbk", wrong},  {"knk", "kbk", wrong},   {"kpk", "kbk", blocks},
+      {"kqk", "knk", wrong},  {"krk", "knk", wrong},  {"kbk", "knk", wrong},   {"kpk", "knk", blocks},
       {"kqk", "kpk", blocks}, {"krk", "kpk", blocks}, {"kbk", "kpk", blocks}, {"knk", "kpk", blocks},
-      {"kpk", "kbkp", none_or_wrong}, {"kqk", "kqkr", none_or_wrong},
-      {"krk", "kbnk", none_or_wrong}, {"kpk", "kppk", none_or_wrong},
+      {"kpk", "kbkp", blocks}, {"kqk", "kqkr", blocks}, {"krk", "kbnk", blocks}, {"kpk", "kppk", blocks},
   };
   for (int scheme = 1; scheme <= 4; ++scheme) {
     for (const row& r : rows) {
@@ -538,11 +537,7 @@ TEST_F(TablebaseMaterialFiles, EachTableUnderAnotherNameIsLeftOut) {
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(out, "") << variant;
       const auto line = [&](const char* reason) { return "tb_check(): " + copy + ": left out: " + reason + "\n"; };
-      if (*r.reason != '\0') {
-        EXPECT_EQ(err, line(r.reason)) << variant;
-      } else {
-        EXPECT_TRUE(err == line(wrong) || err == line(none)) << variant << ": " << err;
-      }
+      EXPECT_EQ(err, line(r.reason)) << variant;
       EXPECT_EQ(men, 3) << variant;
       EXPECT_FALSE(tb_access_side_registered(table_of(r.name), 0)) << variant;
       for (const char* stem : tb_stems) {
