@@ -26,13 +26,12 @@ uint64_t entries_of(const char* stem) {
   return tb_file_entries_per_side(tb_catalogue_table_of_name(stem, std::strlen(stem)));
 }
 
-// The verdict on `bytes` written to a scratch file.
+// The verdict on `bytes` written to a file of a fresh scratch directory.
 tb_file_verdict verdict_of(const std::string& bytes, int scheme, uint64_t entries) {
-  const fs::path path = fs::temp_directory_path() / ("kolvar-file-check-" + std::to_string(getpid()));
+  const tb_scratch_dir dir;
+  const std::string path = dir.path() + "/table.gtb.cp" + std::to_string(scheme);
   std::ofstream(path, std::ios::binary) << bytes;
-  const tb_file_verdict verdict = tb_file_check(path.c_str(), scheme, entries);
-  fs::remove(path);
-  return verdict;
+  return tb_file_check(path.c_str(), scheme, entries);
 }
 
 class TablebaseFileCheck : public testing::Test {
