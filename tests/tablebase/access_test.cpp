@@ -484,6 +484,75 @@ TEST_F(TablebaseAccess, TheEntryTheLibraryWouldOpenIsTheOneChecked) {
   }
 }
 
+// A file of another material under a table's name, beside the intact
+// tables, through the engine: the file is named with its fault, the engine
+// searches its material as it does with no file of that name (the same
+// score and tablebase hits, which come from the other tables after
+// captures), the queen ending still answers with its mate, and the engine
+// ends with exit code 0.
+TEST_F(TablebaseAccess, AFileOfAnotherMaterialIsLeftOutByTheEngine) {
+  struct row {
+    const char* copied;  // the Debian table whose file is copied
+    const char* name;    // the table it is named as
+    const char* fen;     // a position of the named table's material
+    const char* reason;
+  };
+  const row rows[] = {
+      // Every rook mate in one is a queen mate in one; only the positions
+      // where a queen would mate and the rook does not tell them apart.
+      {"kqk", "krk", "8/8/8/8/8/2k5/8/K6R w - - 0 1", "wrong values for its material"},
+      // A table of which no position has a score the rules fix; its blocks
+      // tell.
+      {"kpk", "kbkp", "8/8/8/4k3/8/8/2B2p2/K7 w - - 0 1",
+       "wrong number of blocks for its material"},
+  };
+  tb_load_tables(cp4_dir.c_str());  // the library in this process, for its answers
+  const three_men_position queen_ending{'Q', 0, 0, 9, 37, 0};
+  const library_answer queen_answer = three_men_library(queen_ending);
+  ASSERT_TRUE(queen_answer.known);
+  const std::string queen_mate = "mate " + std::to_string((queen_answer.plies + 1) / 2);
+  tb_load_tables("<empty>");
+
+  struct run {
+    search_report named;
+    search_report queen;
+    int exit_code;
+    std::string error;
+  };
+  const auto search_with = [&](const std::string& directory, const char* fen) {
+    engine_process engine;
+    engine.send("setoption name NalimovPath value " + directory +
+                "\nsetoption name EGTB Depth value 0\nisready");
+    EXPECT_TRUE(engine.wait_for_line("readyok", 10000)) << directory;
+    run result;
+    result.named = engine_search(engine, fen);
+    result.queen = engine_search(engine, three_men_fen(queen_ending));
+    engine.send("quit");
+    result.exit_code = engine.wait_exit(5000);
+    result.error = without_sanitizer_notes(engine.error_text());
+    return result;
+  };
+
+  for (const row& r : rows) {
+    tb_scratch_dir dir;
+    for (const char* stem : tb_stems) {
+      if (std::strcmp(stem, r.name) != 0) dir.copy_table(cp4_dir, tb_table_name(4, stem));
+    }
+    const run without = search_with(dir.path(), r.fen);
+    const std::string path = dir.path() + "/" + tb_table_name(4, r.name);
+    fs::copy_file(tb_table_path(4, r.copied), path);
+    const run with = search_with(dir.path(), r.fen);
+
+    EXPECT_EQ(with.error, left_out(path, r.reason)) << r.name;
+    EXPECT_EQ(with.exit_code, 0) << r.name;
+    EXPECT_EQ(with.named.last_score.rfind("cp ", 0), 0u) << r.name << ": " << with.named.last_score;
+    EXPECT_EQ(with.named.last_score, without.named.last_score) << r.name;
+    EXPECT_EQ(with.named.tbhits, without.named.tbhits) << r.name;
+    EXPECT_EQ(with.queen.last_score, queen_mate) << r.name;
+    EXPECT_GT(with.queen.tbhits, 0) << r.name;
+  }
+}
+
 // Names the library does not open are no files of a table: another
 // spelling of the material, or the name in capitals.
 TEST_F(TablebaseAccess, OtherSpellingsAreNoFilesOfTheTable) {
