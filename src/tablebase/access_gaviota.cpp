@@ -23,9 +23,9 @@
 // is a regular file, its structure (tablebase/file_check.h) and, once the
 // library has it, a few of its answers (tablebase/material_check.h). The
 // library is handed one private directory instead, made for each set-up
-// in /dev/shm (or /tmp), that holds for each file whose structure is sound a symbolic
-// link under the library's name to /proc/self/fd/<n>, the descriptor the
-// layer keeps open on the checked file. So the library opens the checked
+// in /dev/shm (or /tmp), that holds for each file whose structure is sound
+// a symbolic link under the library's name to /proc/self/fd/<n>, the
+// descriptor the layer keeps open on the checked file. So the library opens the checked
 // files and nothing else, at its start and at every later open by path,
 // even when the file's name in the list's directory is given to another
 // file meanwhile. Because of those later opens the private directory lives

@@ -174,7 +174,17 @@ bool block_headers_sound(int fd, const unsigned char* header,
   return true;
 }
 
-tb_file_verdict check_open_file(int fd, int scheme, uint64_t entries_per_side) {
+}  // namespace
+
+uint64_t tb_file_entries_per_side(int32_t table) {
+  for (const library_range& range : library_ranges) {
+    const int32_t known = tb_catalogue_table_of_name(range.stem, std::strlen(range.stem));
+    if (std::abs(known) == std::abs(table)) return range.entries;
+  }
+  return 0;
+}
+
+tb_file_verdict tb_file_check_open(int fd, int scheme, uint64_t entries_per_side) {
   struct stat status;
   if (fstat(fd, &status) != 0) return tb_file_verdict::unreadable;
   if (!S_ISREG(status.st_mode)) return tb_file_verdict::not_regular;
@@ -199,24 +209,10 @@ tb_file_verdict check_open_file(int fd, int scheme, uint64_t entries_per_side) {
   return tb_file_verdict::sound;
 }
 
-}  // namespace
-
-uint64_t tb_file_entries_per_side(int32_t table) {
-  for (const library_range& range : library_ranges) {
-    const int32_t known = tb_catalogue_table_of_name(range.stem, std::strlen(range.stem));
-    if (std::abs(known) == std::abs(table)) return range.entries;
-  }
-  return 0;
-}
-
-tb_file_verdict tb_file_check_open(int fd, int scheme, uint64_t entries_per_side) {
-  return check_open_file(fd, scheme, entries_per_side);
-}
-
 tb_file_verdict tb_file_check(const char* path, int scheme, uint64_t entries_per_side) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return tb_file_verdict::unreadable;
-  const tb_file_verdict verdict = check_open_file(fd, scheme, entries_per_side);
+  const tb_file_verdict verdict = tb_file_check_open(fd, scheme, entries_per_side);
   close(fd);
   return verdict;
 }

@@ -23,9 +23,9 @@
 // rook ending with no mate in one where a queen on the rook's square would
 // mate, a queen's mate that a rook there has not, a knight where a bishop
 // would give check to the king not to move (a position the library answers
-// as forbidden, which for a legal position is a wrong value), and the like. Then it takes more positions
-// one move from mate, mated positions and stalemates, which damaged blocks
-// seldom score right.
+// as forbidden, which for a legal position is a wrong value), and the like.
+// Then it takes more positions one move from mate, mated positions and
+// stalemates, which damaged blocks seldom score right.
 // The mated positions that the mates lead to would be as good a test, but
 // they have the other side to move, and reading the other side's blocks
 // too would double the check's cost.

@@ -20,6 +20,7 @@
 #include "position/tables.h"
 #include "tablebase/catalogue.h"
 #include "tablebase/tablebase.h"
+#include "tb_fixture.h"
 
 #if KOLVAR_GAVIOTA
 #include <filesystem>
@@ -27,7 +28,6 @@
 #include "support/capture.h"
 #include "table_files.h"
 #include "tablebase/access.h"
-#include "tb_fixture.h"
 #endif
 
 namespace {
@@ -163,25 +163,7 @@ int attackers_of(const cells& c, bool white, int target) {
   return count;
 }
 
-std::string fen_of(const cells& c) {
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      const char man = c[rank * 8 + file];
-      if (man == ' ') {
-        ++empty;
-        continue;
-      }
-      if (empty > 0) fen += static_cast<char>('0' + empty);
-      empty = 0;
-      fen += man;
-    }
-    if (empty > 0) fen += static_cast<char>('0' + empty);
-    if (rank > 0) fen += '/';
-  }
-  return fen + " w - - 0 1";
-}
+std::string fen_of(const cells& c) { return tb_placement_fen(c.data(), ' ') + " w - - 0 1"; }
 
 // What the rules say of a position, by its own move search: mated,
 // stalemate, one move from mate, a draw by material, or open.

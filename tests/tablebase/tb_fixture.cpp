@@ -48,6 +48,26 @@ board tb_board(const std::string& fen) {
   return b;
 }
 
+std::string tb_placement_fen(const char* cells, char empty) {
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empties = 0;
+    for (int file = 0; file < 8; ++file) {
+      const char man = cells[rank * 8 + file];
+      if (man == empty) {
+        ++empties;
+        continue;
+      }
+      if (empties > 0) fen += static_cast<char>('0' + empties);
+      empties = 0;
+      fen += man;
+    }
+    if (empties > 0) fen += static_cast<char>('0' + empties);
+    if (rank > 0) fen += '/';
+  }
+  return fen;
+}
+
 search_report tb_read_search_report(const std::vector<std::string>& lines) {
   search_report report;
   const std::regex score(" score (mate -?[0-9]+|cp -?[0-9]+)");

@@ -1,6 +1,6 @@
 // Shared set-up for the tablebase tests: the engine's start-up tables and
 // option defaults, the material cache the draw value reads, and boards from
-// FEN text.
+// FEN text and FEN text from placements.
 #pragma once
 
 #include <string>
@@ -17,6 +17,9 @@ void tb_reset_options(const char* game_fen = start_position_fen);
 void tb_load_tables(const char* path);
 // A board from FEN text.
 board tb_board(const std::string& fen);
+// The placement field of a FEN text for 64 cells, a1 first, each a man's
+// letter or `empty`.
+std::string tb_placement_fen(const char* cells, char empty);
 
 // What an engine's output says of its search.
 struct search_report {

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "tb_fixture.h"
+
 namespace {
 
 int sign(int x) { return (x > 0) - (x < 0); }
@@ -61,24 +63,7 @@ std::string three_men_fen(const three_men_position& p) {
   cells[p.strong_king] = white_strong ? 'K' : 'k';
   cells[p.weak_king] = white_strong ? 'k' : 'K';
   cells[p.man] = white_strong ? p.piece : static_cast<char>(p.piece - 'A' + 'a');
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      const char cell = cells[rank * 8 + file];
-      if (cell == 0) {
-        ++empty;
-        continue;
-      }
-      if (empty > 0) fen += static_cast<char>('0' + empty);
-      empty = 0;
-      fen += cell;
-    }
-    if (empty > 0) fen += static_cast<char>('0' + empty);
-    if (rank > 0) fen += '/';
-  }
-  fen += p.side_to_move == 0 ? " w - - 0 1" : " b - - 0 1";
-  return fen;
+  return tb_placement_fen(cells, 0) + (p.side_to_move == 0 ? " w - - 0 1" : " b - - 0 1");
 }
 
 library_answer three_men_library(const three_men_position& p) {
